@@ -1,7 +1,7 @@
 #include "app/error_report.h"
 
-#include "app/conversions.h"
 #include "serial/comm.h"
+#include "text/convert_error.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -2,10 +2,11 @@
 
 #include "app/beep.h"
 #include "app/display_base.h"
-#include "app/error_report.h"
 #include "app/form2.h"
 #include "app/selector.h"
 #include "app/window_font.h"
+#include "port/port_settings.h"
+#include "waveform/wave_modes.h"
 
 #include <QChart>
 #include <QChartView>
@@ -32,20 +33,6 @@ constexpr QColor Lime(0, 255, 0);
 const char* const SelectorHeadings =
     "COM Port ：                Baud Rate ：              Data Bit ：                    "
     "Parity Check ：            Stop Bit ：                   Wave Show：";
-
-const char* const BaudRates[] = {
-    "75",     "110",    "134",    "150",     "220",    "300",    "330",    "600",    "660",
-    "900",    "1200",   "1800",   "2400",    "4800",   "5700",   "6400",   "7200",   "9600",
-    "11400",  "14400",  "16550",  "19200",   "22800",  "28800",  "33600",  "38400",  "56000",
-    "57600",  "76800",  "115200", "128000",  "153600", "230400", "256000", "307200", "460800",
-    "512000", "614400", "921600", "1024000", "1228800"};
-const char* const DataBits[] = {"数据位4位", "数据位5位", "数据位6位",
-                                "数据位7位", "数据位8位", "数据位9位"};
-const char* const Parities[] = {"无校验None", "偶校验Even", "奇校验Odd", "标志Mark", "空Space"};
-const char* const StopBitChoices[] = {"停止位1", "停止位1.5", "停止位2"};
-const char* const WaveModes[] = {"单字节自动", "单字节自选",    "单字节0-255",  "双字节自动",
-                                 "双字节自选", "双字节0-65535", "双字节0-3000", "无波形显示"};
-constexpr int PortCount = 48;
 
 template <typename W> W* Place(W* widget, const char* name, int x, int y, int w, int h) {
     widget->setObjectName(QString::fromLatin1(name));
@@ -90,9 +77,10 @@ QPushButton* MakeButton(QWidget* parent, const char* name, int x, int y, int w, 
     return button;
 }
 
-template <std::size_t N> void Fill(Selector* selector, const char* const (&entries)[N]) {
-    for (const char* entry : entries)
-        selector->addItem(QString::fromUtf8(entry));
+// Fills a selector from its list and selects the entry it starts with, without raising Changed().
+void Fill(Selector* selector, const QStringList& captions, int startIndex) {
+    selector->addItems(captions);
+    selector->setCurrentIndex(startIndex);
 }
 
 } // namespace
@@ -119,9 +107,6 @@ TForm1::TForm1(const BuildProfile& profile, TForm2& notices, QWidget* parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
     Timer1->start();
-
-    ConnectClick(Button9, [this] { Button9Click(*this); });
-    ConnectClick(Button6, [this] { Button6Click(*this); });
 
     FormCreate();
 }
@@ -223,19 +208,13 @@ void TForm1::SetTabOrder() {
 }
 
 void TForm1::FormCreate() {
-    for (int i = 1; i <= PortCount; ++i)
-        ComboBox1->addItem(QStringLiteral("COM%1").arg(i));
-    Fill(ComboBox2, BaudRates);
-    Fill(ComboBox3, DataBits);
-    Fill(ComboBox4, Parities);
-    Fill(ComboBox5, StopBitChoices);
-    Fill(ComboBox6, WaveModes);
-    ComboBox1->setCurrentIndex(0);
-    ComboBox2->setCurrentIndex(21);
-    ComboBox3->setCurrentIndex(4);
-    ComboBox4->setCurrentIndex(0);
-    ComboBox5->setCurrentIndex(0);
-    ComboBox6->ShowUnselected(QStringLiteral("波形显示"));
+    Fill(ComboBox1, PortCaptions(), DefaultPortIndex);
+    Fill(ComboBox2, Captions(BaudRateChoices), DefaultBaudRateIndex);
+    Fill(ComboBox3, Captions(DataBitsChoices), DefaultDataBitsIndex);
+    Fill(ComboBox4, Captions(ParityChoices), DefaultParityIndex);
+    Fill(ComboBox5, Captions(StopBitsChoices), DefaultStopBitsIndex);
+    ComboBox6->addItems(Captions(WaveModeChoices));
+    ComboBox6->ShowUnselected(QString::fromUtf8(WaveModePlaceholder));
     State.PortOpened = 0;
 }
 
@@ -282,16 +261,6 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
     default:
         QWidget::keyPressEvent(event);
     }
-}
-
-void ConnectClick(QPushButton* button, std::function<void()> handler) {
-    QObject::connect(button, &QPushButton::clicked, button,
-                     [handler = std::move(handler)] { RunHandler(handler); });
-}
-
-void ConnectChange(Selector* selector, std::function<void()> handler) {
-    QObject::connect(selector, &Selector::Changed, selector,
-                     [handler = std::move(handler)] { RunHandler(handler); });
 }
 
 void Button9Click(TForm1& form) {

@@ -20,8 +20,7 @@ class TForm2;
 
 // The main window: every control of the tool at its fixed place, the window state the handlers
 // share, and the notice window they report through. Handlers live with their subsystems and act
-// on the public controls; each is connected through ConnectClick / ConnectChange so that an
-// error it raises reaches the default error report.
+// on the public controls; the program connects each control to its handler in one place.
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
@@ -100,11 +99,6 @@ private:
     BuildProfile m_profile;
     TForm2& m_notices;
 };
-
-// Connects a click to a handler that runs inside the default error report's boundary.
-void ConnectClick(QPushButton* button, std::function<void()> handler);
-// Connects a selector's Changed() likewise.
-void ConnectChange(Selector* selector, std::function<void()> handler);
 
 // Exit: beeps and closes the main window, which ends the program.
 void Button9Click(TForm1& form);

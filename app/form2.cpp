@@ -1,7 +1,6 @@
 #include "app/form2.h"
 
 #include "app/beep.h"
-#include "app/error_report.h"
 #include "app/window_font.h"
 
 #include <QGuiApplication>
@@ -47,9 +46,6 @@ TForm2::TForm2(QWidget* parent)
     Label3 = MakeLabel(this, "Label3", 202, 48, 67, 13, "Free software");
     Label4 = MakeLabel(this, "Label4", 180, 64, 89, 13, "Source: README");
     Label6 = MakeLabel(this, "Label6", 3, 64, 96, 13, "V4.1 Build20060105");
-
-    connect(Button1, &QPushButton::clicked, this,
-            [this] { RunHandler([this] { Button1Click(*this); }); });
 }
 
 void TForm2::ShowNotice(const QString& body, const QString& caption) {

@@ -1,17 +1,12 @@
 #include "builds/program.h"
 
-#include "calculator/calculator_handlers.h"
-#include "exchange/exchange_handlers.h"
-#include "port/port_handlers.h"
-#include "waveform/waveform.h"
+#include "builds/wiring.h"
 
 #include <QApplication>
 
-Program::Program(const BuildProfile& profile) : Form1(profile, Form2) {
-    ConnectCalculator(Form1);
-    ConnectWaveform(Form1);
-    ConnectPort(Form1);
-    ConnectExchange(Form1);
+Program::Program(const BuildProfile& profile)
+    : Form1(profile, Form2), Wave(*Form1.Chart1, profile.seriesCount, profile.seriesLineWidth) {
+    ConnectControls(Form1, Form2, Wave);
 }
 
 int RunProgram(int argc, char** argv, const BuildProfile& profile) {

@@ -3,15 +3,17 @@
 #include "app/build_profile.h"
 #include "app/form1.h"
 #include "app/form2.h"
+#include "waveform/wave_display.h"
 
-// One whole program: the notice window and the main window with every handler connected.
-// Tests build one exactly as the programs do.
+// One whole program: the notice window, the main window, the live waveform on its chart, and
+// every control connected to its handler. Tests build one exactly as the programs do.
 class Program {
 public:
     explicit Program(const BuildProfile& profile);
 
     TForm2 Form2;
     TForm1 Form1;
+    WaveDisplay Wave;
 };
 
 // Start-up: the application object, both windows, the maximized main window, the event loop

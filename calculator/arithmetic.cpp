@@ -1,6 +1,6 @@
 #include "calculator/arithmetic.h"
 
-#include "app/conversions.h"
+#include "text/integer_text.h"
 
 #include <cmath>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "calculator/overflow_error.h"
+
 #include <cstdint>
 #include <functional>
 

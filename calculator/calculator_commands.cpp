@@ -1,8 +1,8 @@
 #include "calculator/calculator_commands.h"
 
-#include "app/conversions.h"
 #include "calculator/base_conversion.h"
 #include "calculator/number_text.h"
+#include "text/integer_text.h"
 
 namespace {
 

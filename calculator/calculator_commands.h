@@ -9,8 +9,7 @@
 // The calculator's commands on the texts of its boxes, apart from the window: each returns what
 // the window shows, or throws the conversion or overflow error that ends the command.
 
-// Notice bodies; every calculator notice has the caption NoticeCaptionError.
-inline constexpr const char* NoticeCaptionError = "错误！";
+// Notice bodies; every calculator notice is shown as an error.
 inline constexpr const char* NoticeFirstMissing = "您忘记输入第一个数了！";
 inline constexpr const char* NoticeSecondMissing = "您忘记输入第二个数了！";
 inline constexpr const char* NoticeBadFormat = "您输入数据格式不对！";

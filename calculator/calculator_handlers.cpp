@@ -2,6 +2,7 @@
 
 #include "app/beep.h"
 #include "app/form1.h"
+#include "app/form2.h"
 #include "calculator/calculator_commands.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,7 @@
 namespace {
 
 void ShowError(TForm1& form, const QString& body) {
-    form.ShowNotice(body, QString::fromUtf8(NoticeCaptionError));
+    form.ShowNotice(body, NoticeError);
 }
 
 void Show(TForm1& form, const CommandOutcome& outcome) {
@@ -78,17 +79,6 @@ void Button8Click(TForm1& form) {
     const QString exponent = form.Edit2->text();
     // A power that takes seconds keeps the window painted and the port read meanwhile; clicks
     // and keys wait until the result is shown.
-    Show(form, Power(base, exponent, [] {
-             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-         }));
-}
-
-void ConnectCalculator(TForm1& form) {
-    ConnectClick(form.Button1, [&form] { Button1Click(form); });
-    ConnectClick(form.Button2, [&form] { Button2Click(form); });
-    ConnectClick(form.Button3, [&form] { Button3Click(form); });
-    ConnectClick(form.Button4, [&form] { Button4Click(form); });
-    ConnectClick(form.Button5, [&form] { Button5Click(form); });
-    ConnectClick(form.Button7, [&form] { Button7Click(form); });
-    ConnectClick(form.Button8, [&form] { Button8Click(form); });
+    Show(form, Power(base, exponent,
+                     [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }));
 }

@@ -12,6 +12,3 @@ void Button5Click(TForm1& form); // /
 void Button3Click(TForm1& form); // Sum, also run by Enter
 void Button7Click(TForm1& form); // base conversion of the result box
 void Button8Click(TForm1& form); // X ^ Y
-
-// Connects the handlers above to their buttons.
-void ConnectCalculator(TForm1& form);

@@ -1,6 +1,7 @@
 #include "calculator/number_text.h"
 
-#include "app/conversions.h"
+#include "calculator/overflow_error.h"
+#include "text/integer_text.h"
 
 #include <array>
 #include <charconv>

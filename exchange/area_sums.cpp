@@ -1,9 +1,9 @@
 #include "exchange/exchange_handlers.h"
 
-#include "app/ansi_text.h"
 #include "app/beep.h"
 #include "app/form1.h"
-#include "exchange/block_text.h"
+#include "text/ansi_text.h"
+#include "text/block_text.h"
 
 #include <QLineEdit>
 #include <QPushButton>

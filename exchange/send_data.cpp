@@ -1,11 +1,11 @@
 #include "exchange/exchange_handlers.h"
 
-#include "app/ansi_text.h"
 #include "app/beep.h"
 #include "app/display_base.h"
 #include "app/form1.h"
 #include "app/form2.h"
-#include "app/hex_pairs.h"
+#include "text/ansi_text.h"
+#include "text/hex_pairs.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,37 +1,117 @@
 #include "port/port_handlers.h"
 
 #include "app/beep.h"
-#include "app/conversions.h"
 #include "app/display_base.h"
 #include "app/form1.h"
 #include "app/form2.h"
 #include "app/selector.h"
 #include "port/port_settings.h"
 #include "serial/port_names.h"
+#include "text/integer_text.h"
 
 #include <QPushButton>
+
+#include <optional>
 
 namespace {
 
 const QString InvalidBaudRateNotice = QStringLiteral("非法波特率！波特率将初始化为19200！");
-constexpr std::uint32_t FallbackBaudRate = 19200;
 
-std::uint32_t ListedBaudRate(const TForm1& form, int index) {
-    return form.ComboBox2->itemText(index).toUInt();
+// The five port selectors' indices at one moment.
+struct PortChoice {
+    int port;
+    int baudRate;
+    int dataBits;
+    int parity;
+    int stopBits;
+};
+
+struct NoticeText {
+    QString body;
+    QString caption;
+};
+
+PortChoice ReadPortChoice(const TForm1& form) {
+    return {form.ComboBox1->currentIndex(), form.ComboBox2->currentIndex(),
+            form.ComboBox3->currentIndex(), form.ComboBox4->currentIndex(),
+            form.ComboBox5->currentIndex()};
+}
+
+// A choice Open COM refuses before it touches the component: a selector left without an entry,
+// or a data-bit entry the port does not support.
+std::optional<NoticeText> RefusalOf(const PortChoice& choice) {
+    if (choice.port == -1)
+        return NoticeText{QStringLiteral("您还没选择串口！"), NoticeError};
+    if (choice.dataBits == -1)
+        return NoticeText{QStringLiteral("您还没选择数据位！"), NoticeError};
+    if (choice.parity == -1)
+        return NoticeText{QStringLiteral("您还没选择校验方式！"), NoticeError};
+    if (const DataBitsChoice* bits = ChoiceAt(DataBitsChoices, choice.dataBits); !bits->byteSize)
+        return NoticeText{QString::fromUtf8(bits->refusal), NoticeAttention};
+    return std::nullopt;
+}
+
+void ApplyPort(TComm& comm, int index) {
+    if (index != -1)
+        comm.SetCommName(CommNameForIndex(index).toStdString());
+}
+
+void ApplyListedBaudRate(TComm& comm, int index) {
+    if (const BaudRateChoice* baud = ChoiceAt(BaudRateChoices, index))
+        comm.SetBaudRate(baud->rate);
+}
+
+// A refused data-bit entry leaves the data bits as they are and shows its notice.
+void ApplyDataBits(TForm1& form, int index) {
+    const DataBitsChoice* bits = ChoiceAt(DataBitsChoices, index);
+    if (bits && bits->byteSize)
+        form.Comm1.SetByteSize(*bits->byteSize);
+    else if (bits)
+        form.ShowNotice(QString::fromUtf8(bits->refusal), NoticeAttention);
 }
 
 void ApplyParity(TComm& comm, int index) {
-    if (const auto choice = ParityForIndex(index)) {
-        comm.SetParityCheck(choice->parityCheck);
-        comm.SetParity(choice->parity);
+    if (const ParityChoice* parity = ChoiceAt(ParityChoices, index)) {
+        comm.SetParityCheck(parity->parityCheck);
+        comm.SetParity(parity->parity);
     }
+}
+
+void ApplyStopBits(TComm& comm, int index) {
+    if (const StopBitsChoice* stop = ChoiceAt(StopBitsChoices, index))
+        comm.SetStopBits(stop->stopBits);
 }
 
 // An invalid typed rate: tell the user, fall back to 19200 and show it in the selector.
 void FallBackToDefaultBaudRate(TForm1& form) {
     form.ShowNotice(InvalidBaudRateNotice, NoticeError);
-    form.Comm1.SetBaudRate(FallbackBaudRate);
-    form.ComboBox2->setEditText(QString::number(FallbackBaudRate));
+    form.Comm1.SetBaudRate(DefaultBaudRate);
+    form.ComboBox2->setEditText(QString::number(DefaultBaudRate));
+}
+
+// A typed rate: the digits' value, or the fallback when the text is not digits alone.
+void ApplyTypedBaudRate(TForm1& form) {
+    const QString text = form.ComboBox2->currentText();
+    if (IsValidTypedBaudRate(text))
+        form.Comm1.SetBaudRate(static_cast<std::uint32_t>(DigitsToInt32(text)));
+    else
+        FallBackToDefaultBaudRate(form);
+}
+
+// The notice after the port opened. A typed rate is only applied now: the port opens with the
+// rate the component held before.
+void ReportOpened(TForm1& form, int baudIndex) {
+    const QString rateText = form.ComboBox2->currentText();
+    if (baudIndex != -1) {
+        form.ShowNotice(QStringLiteral("串口打开成功！使用波特率") + rateText + u'！',
+                        NoticeSuccess);
+    } else if (IsValidTypedBaudRate(rateText)) {
+        form.ShowNotice(QStringLiteral("串口打开成功！使用输入波特率") + rateText + u'！',
+                        NoticeAttention);
+        form.Comm1.SetBaudRate(static_cast<std::uint32_t>(DigitsToInt32(rateText)));
+    } else {
+        FallBackToDefaultBaudRate(form);
+    }
 }
 
 // While the port is open a selector change closes it, applies the choice and opens it again.
@@ -47,29 +127,16 @@ void Reopen(TForm1& form, const std::function<void()>& apply) {
 
 void Button10Click(TForm1& form) {
     Beep();
-    const int port = form.ComboBox1->currentIndex();
-    const int baud = form.ComboBox2->currentIndex();
-    const int dataBits = form.ComboBox3->currentIndex();
-    const int parity = form.ComboBox4->currentIndex();
-    const int stopBits = form.ComboBox5->currentIndex();
-
-    if (port == -1)
-        return form.ShowNotice(QStringLiteral("您还没选择串口！"), NoticeError);
-    if (dataBits == -1)
-        return form.ShowNotice(QStringLiteral("您还没选择数据位！"), NoticeError);
-    if (parity == -1)
-        return form.ShowNotice(QStringLiteral("您还没选择校验方式！"), NoticeError);
-    if (const QString refused = RefusedDataBitsNotice(dataBits); !refused.isEmpty())
-        return form.ShowNotice(refused, NoticeAttention);
+    const PortChoice choice = ReadPortChoice(form);
+    if (const std::optional<NoticeText> refusal = RefusalOf(choice))
+        return form.ShowNotice(refusal->body, refusal->caption);
 
     TComm& comm = form.Comm1;
-    comm.SetCommName(CommNameForIndex(port).toStdString());
-    if (baud != -1)
-        comm.SetBaudRate(ListedBaudRate(form, baud));
-    comm.SetByteSize(*ByteSizeForIndex(dataBits));
-    ApplyParity(comm, parity);
-    if (const auto stop = StopBitsForIndex(stopBits))
-        comm.SetStopBits(*stop);
+    ApplyPort(comm, choice.port);
+    ApplyListedBaudRate(comm, choice.baudRate);
+    ApplyDataBits(form, choice.dataBits);
+    ApplyParity(comm, choice.parity);
+    ApplyStopBits(comm, choice.stopBits);
 
     if (form.State.PortOpened != 0) {
         form.ShowNotice(QStringLiteral("串口已经是打开的了！"), NoticeAttention);
@@ -82,24 +149,12 @@ void Button10Click(TForm1& form) {
     form.Button11->setEnabled(false);
     comm.OpenPort();
     form.State.PortOpened = 1;
-    // From here on the port is open; should the typed rate below fail to convert, Close COM
-    // must still be able to close it.
+    // From here on the port is open; should a typed rate fail to convert, Close COM must still
+    // be able to close it.
     form.Button11->setEnabled(true);
-
-    const QString rateText = form.ComboBox2->currentText();
-    if (baud == -1 && !IsValidTypedBaudRate(rateText)) {
-        FallBackToDefaultBaudRate(form);
-    } else if (baud == -1) {
-        form.ShowNotice(QStringLiteral("串口打开成功！使用输入波特率") + rateText + u'！',
-                        NoticeAttention);
-        comm.SetBaudRate(static_cast<std::uint32_t>(DigitsToInt32(rateText)));
-    } else {
-        form.ShowNotice(QStringLiteral("串口打开成功！使用波特率") + rateText + u'！',
-                        NoticeSuccess);
-    }
+    ReportOpened(form, choice.baudRate);
     form.Button6->setText(QString::fromLatin1(DisplayBaseCharacters));
     form.Button10->setEnabled(false);
-    form.Button11->setEnabled(true);
 }
 
 void Button11Click(TForm1& form) {
@@ -117,33 +172,20 @@ void Button11Click(TForm1& form) {
 }
 
 void ComboBox1Change(TForm1& form) {
-    Reopen(form, [&form] {
-        if (const int index = form.ComboBox1->currentIndex(); index != -1)
-            form.Comm1.SetCommName(CommNameForIndex(index).toStdString());
-    });
+    Reopen(form, [&form] { ApplyPort(form.Comm1, form.ComboBox1->currentIndex()); });
 }
 
 void ComboBox2Change(TForm1& form) {
     Reopen(form, [&form] {
-        const int index = form.ComboBox2->currentIndex();
-        const QString text = form.ComboBox2->currentText();
-        if (index != -1)
-            form.Comm1.SetBaudRate(ListedBaudRate(form, index));
-        else if (IsValidTypedBaudRate(text))
-            form.Comm1.SetBaudRate(static_cast<std::uint32_t>(DigitsToInt32(text)));
+        if (const int index = form.ComboBox2->currentIndex(); index != -1)
+            ApplyListedBaudRate(form.Comm1, index);
         else
-            FallBackToDefaultBaudRate(form);
+            ApplyTypedBaudRate(form);
     });
 }
 
 void ComboBox3Change(TForm1& form) {
-    Reopen(form, [&form] {
-        const int index = form.ComboBox3->currentIndex();
-        if (const auto size = ByteSizeForIndex(index))
-            form.Comm1.SetByteSize(*size);
-        else if (const QString refused = RefusedDataBitsNotice(index); !refused.isEmpty())
-            form.ShowNotice(refused, NoticeAttention);
-    });
+    Reopen(form, [&form] { ApplyDataBits(form, form.ComboBox3->currentIndex()); });
 }
 
 void ComboBox4Change(TForm1& form) {
@@ -151,10 +193,7 @@ void ComboBox4Change(TForm1& form) {
 }
 
 void ComboBox5Change(TForm1& form) {
-    Reopen(form, [&form] {
-        if (const auto stop = StopBitsForIndex(form.ComboBox5->currentIndex()))
-            form.Comm1.SetStopBits(*stop);
-    });
+    Reopen(form, [&form] { ApplyStopBits(form.Comm1, form.ComboBox5->currentIndex()); });
 }
 
 void ShowPortDevices(TForm1& form) {
@@ -168,17 +207,4 @@ void ShowPortDevices(TForm1& form) {
         }
         form.ComboBox1->setItemData(i, tip, Qt::ToolTipRole);
     }
-}
-
-void ConnectPort(TForm1& form) {
-    ConnectClick(form.Button10, [&form] { Button10Click(form); });
-    ConnectClick(form.Button11, [&form] { Button11Click(form); });
-    ConnectChange(form.ComboBox1, [&form] { ComboBox1Change(form); });
-    ConnectChange(form.ComboBox2, [&form] { ComboBox2Change(form); });
-    ConnectChange(form.ComboBox3, [&form] { ComboBox3Change(form); });
-    ConnectChange(form.ComboBox4, [&form] { ComboBox4Change(form); });
-    ConnectChange(form.ComboBox5, [&form] { ComboBox5Change(form); });
-    QObject::connect(form.ComboBox1, &Selector::AboutToShowList, form.ComboBox1,
-                     [&form] { ShowPortDevices(form); });
-    ShowPortDevices(form);
 }

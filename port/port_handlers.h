@@ -18,5 +18,3 @@ void ComboBox5Change(TForm1& form);
 
 // Gives every entry of the port selector a tooltip naming the device it opens on this machine.
 void ShowPortDevices(TForm1& form);
-
-void ConnectPort(TForm1& form);

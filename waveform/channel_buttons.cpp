@@ -1,14 +1,13 @@
 #include "waveform/channel_buttons.h"
 
 #include "app/form1.h"
+#include "waveform/channel_captions.h"
 
 #include <QPushButton>
 
 #include <stdexcept>
 
 namespace {
-
-constexpr int CycleLength = 8;
 
 QPushButton& ChannelButton(const TForm1& form, ChartButtonRole role) {
     QPushButton* button = form.ChartButton(role);
@@ -23,18 +22,9 @@ void StepCaption(QPushButton& button, QChar letter) {
 
 } // namespace
 
-QString NextChannelCaption(const QString& caption, QChar letter) {
-    for (int n = 1; n <= CycleLength; ++n) {
-        if (caption == QString(letter) + QString::number(n))
-            return QString(letter) + QString::number(n % CycleLength + 1);
-    }
-    return caption;
-}
-
-int ChannelCaptionNumber(const QString& caption) {
-    if (caption.size() < 2 || !caption[1].isDigit())
-        return 1;
-    return caption[1].digitValue();
+bool HasChannelButtons(const TForm1& form) {
+    return form.ChartButton(ChartButtonRole::GroupLength) &&
+           form.ChartButton(ChartButtonRole::ChannelCount);
 }
 
 ChannelDealing ReadChannelDealing(const TForm1& form) {

@@ -1,7 +1,5 @@
 #include "waveform/chart_setup.h"
 
-#include "app/build_profile.h"
-
 #include <QChart>
 #include <QChartView>
 #include <QLineSeries>
@@ -16,7 +14,7 @@ QColor SeriesColour(int index) {
     return QColor::fromRgb(Colours.at(static_cast<std::size_t>(index)));
 }
 
-WaveChart SetUpWaveChart(QChartView& view, const BuildProfile& profile) {
+WaveChart SetUpWaveChart(QChartView& view, int seriesCount, int lineWidth) {
     QChart* chart = view.chart();
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->setBackgroundBrush(Qt::white);
@@ -35,11 +33,11 @@ WaveChart SetUpWaveChart(QChartView& view, const BuildProfile& profile) {
     chart->addAxis(parts.valueAxis, Qt::AlignLeft);
     chart->addAxis(parts.indexAxis, Qt::AlignBottom);
 
-    for (int k = 0; k < profile.seriesCount; ++k) {
+    for (int k = 0; k < seriesCount; ++k) {
         auto* series = new QLineSeries;
         series->setName(QStringLiteral("Series%1").arg(k + 1));
         QPen pen(SeriesColour(k));
-        pen.setWidth(profile.seriesLineWidth);
+        pen.setWidth(lineWidth);
         series->setPen(pen);
         series->setPointsVisible(false);
         series->setPointLabelsVisible(false);

@@ -1,25 +1,13 @@
 #pragma once
 
 #include "waveform/wave_limits.h"
+#include "waveform/wave_modes.h"
 
 #include <cstdint>
 #include <optional>
 #include <span>
 
 class PlotModel;
-
-// The wave mode is ComboBox6's selected index; -1 when no entry is selected.
-enum WaveMode : int {
-    NoWaveSelected = -1,
-    SingleByteAutomatic = 0,
-    SingleByteUserRange = 1,
-    SingleByteFixed255 = 2,    // the mode that may deal a block over the series
-    DoubleByteAutomatic = 3,
-    DoubleByteUserRange = 4,
-    DoubleByteFixed65535 = 5,
-    DoubleByteFixed3000 = 6,
-    NoWaveDisplay = 7,
-};
 
 // How a block is dealt over the series: groupLength bytes to one series, then the next, over
 // channelCount series, round and round. Both 1 to 8.

@@ -1,6 +1,7 @@
 #pragma once
 
 class TForm1;
+class WaveDisplay;
 
 // The wave buttons draw the text of a data area, read as hexadecimal byte pairs, in the current
 // wave mode and user range, never dealt over the series. An empty area is refused with a notice
@@ -10,7 +11,7 @@ class TForm1;
 
 // Send_Wave, on the Send Data Area: cxButton3Click of the multi-channel build, cxButton1Click of
 // the single-channel build.
-void SendWaveClick(TForm1& form);
+void SendWaveClick(TForm1& form, WaveDisplay& display);
 // Receive_Wave, on the Receive Data Area: cxButton4Click of the multi-channel build,
 // cxButton2Click of the single-channel build.
-void ReceiveWaveClick(TForm1& form);
+void ReceiveWaveClick(TForm1& form, WaveDisplay& display);

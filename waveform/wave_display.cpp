@@ -1,7 +1,5 @@
 #include "waveform/wave_display.h"
 
-#include "app/form1.h"
-
 #include <QChartView>
 #include <QScreen>
 
@@ -19,10 +17,9 @@ int FrameIntervalMs(const QWidget& widget) {
 
 } // namespace
 
-WaveDisplay::WaveDisplay(TForm1& form)
-    : QObject(form.Chart1), m_form(form),
-      m_refresher(SetUpWaveChart(*form.Chart1, form.Profile())),
-      m_model(form.Profile().seriesCount) {
+WaveDisplay::WaveDisplay(QChartView& view, int seriesCount, int lineWidth)
+    : m_view(view), m_refresher(SetUpWaveChart(view, seriesCount, lineWidth)),
+      m_model(seriesCount) {
     m_frameTimer.setSingleShot(true);
     m_frameTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_frameTimer, &QTimer::timeout, this, &WaveDisplay::Refresh);
@@ -44,7 +41,7 @@ void WaveDisplay::ScheduleRefresh() {
     // by a repaint of about half its cost again; waiting four times the refresh keeps the two
     // under half the main thread. The chart then shows fewer frames, but blocks and the user's
     // input are not held up.
-    const qint64 interval = std::max<qint64>(FrameIntervalMs(*m_form.Chart1), 4 * m_lastRefreshMs);
+    const qint64 interval = std::max<qint64>(FrameIntervalMs(m_view), 4 * m_lastRefreshMs);
     const qint64 since = m_sinceRefresh.isValid() ? m_sinceRefresh.elapsed() : interval;
     m_frameTimer.start(static_cast<int>(std::max<qint64>(0, interval - since)));
 }

@@ -12,9 +12,9 @@
 #include <optional>
 #include <span>
 
-class TForm1;
+class QChartView;
 
-// The live waveform of one window: the plot model and the chart that shows it.
+// The live waveform: the plot model and the chart that shows it.
 //
 // Plotting changes the model only, which is cheap and can be read back at once. The chart
 // follows on its own, at most once per screen frame (less often when refreshes turn slow): a
@@ -24,11 +24,11 @@ class TForm1;
 // repainting per block, would cost hundreds of milliseconds per block at the speeds a serial
 // line reaches.
 //
-// Created on the window's chart view, which owns it. Main thread only.
+// Drives the chart of one view, which must outlive it. Main thread only.
 class WaveDisplay : public QObject {
     Q_OBJECT
 public:
-    explicit WaveDisplay(TForm1& form);
+    WaveDisplay(QChartView& view, int seriesCount, int lineWidth);
 
     const PlotModel& Model() const { return m_model; }
     const WaveChart& Chart() const { return m_refresher.Chart(); }
@@ -46,11 +46,11 @@ public:
 private:
     void ScheduleRefresh();
 
-    TForm1& m_form;
+    QChartView& m_view;
     ChartRefresher m_refresher;
     PlotModel m_model;
     QTimer m_frameTimer;
-    QElapsedTimer m_sinceRefresh;  // started when the last refresh began
-    qint64 m_lastRefreshMs = 0;    // how long it took
+    QElapsedTimer m_sinceRefresh; // started when the last refresh began
+    qint64 m_lastRefreshMs = 0;   // how long it took
     std::uint64_t m_refreshCount = 0;
 };

@@ -1,9 +1,6 @@
 #include "waveform/wave_limits.h"
 
-#include "app/conversions.h"
-#include "app/form1.h"
-
-#include <QLineEdit>
+#include "text/integer_text.h"
 
 WaveLimits WaveLimitsFromTexts(const QString& lowText, const QString& highText) {
     if (!IsDigitText(lowText))
@@ -13,8 +10,4 @@ WaveLimits WaveLimitsFromTexts(const QString& lowText, const QString& highText) 
         return {};
     const std::int32_t high = DigitsToInt32(highText);
     return {low, high, high};
-}
-
-WaveLimits ReadWaveLimits(const TForm1& form) {
-    return WaveLimitsFromTexts(form.Edit1->text(), form.Edit2->text());
 }

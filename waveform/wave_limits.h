@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-class TForm1;
-
 // The user range of the value axis: the low limit and the high limits of the single-byte and
 // double-byte modes. The fallback when the edit boxes hold no usable range is (0, 255, 65535).
 struct WaveLimits {
@@ -20,6 +18,3 @@ struct WaveLimits {
 // throws EConvertError naming that whole text (the low text is converted before the high text
 // is looked at).
 WaveLimits WaveLimitsFromTexts(const QString& lowText, const QString& highText);
-
-// The range typed into Edit1 (low) and Edit2 (high), read fresh for every plot.
-WaveLimits ReadWaveLimits(const TForm1& form);

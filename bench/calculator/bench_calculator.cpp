@@ -2,9 +2,9 @@
 // PowerProduct with the largest exponent for bases whose product settles, overflows, or (close to
 // 1 in magnitude) keeps changing for the whole loop.
 
-#include "app/conversions.h"
 #include "calculator/arithmetic.h"
 #include "calculator/number_text.h"
+#include "text/integer_text.h"
 
 #include <benchmark/benchmark.h>
 

@@ -40,7 +40,8 @@ void BlockCost(Program& program, bool characters, int waveMode) {
     for (int round = 0; round < 400; ++round) {
         QElapsedTimer timer;
         timer.start();
-        Comm1ReceiveData(form, block.data(), static_cast<std::uint16_t>(block.size()));
+        Comm1ReceiveData(form, program.Wave, block.data(),
+                         static_cast<std::uint16_t>(block.size()));
         samples.push_back(timer.nsecsElapsed() / 1e6);
         if (round % 20 == 0)
             QCoreApplication::processEvents(); // let the chart show a frame now and then
@@ -71,7 +72,7 @@ void FloodWindow(Program& program, int seconds) {
             }
         }
         received += length;
-        RunHandler([&] { Comm1ReceiveData(form, buffer, length); });
+        RunHandler([&] { Comm1ReceiveData(form, program.Wave, buffer, length); });
     };
 
     std::atomic<bool> stop{false};

@@ -7,7 +7,7 @@
 #include "waveform/chart_setup.h"
 #include "waveform/plot_block.h"
 #include "waveform/plot_model.h"
-#include "waveform/waveform.h"
+#include "waveform/window_plot.h"
 
 #include <QApplication>
 #include <QChartView>
@@ -47,14 +47,14 @@ BENCHMARK(BM_PlotBlock)
     ->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({2, 1})
     ->Args({3, 0})->Args({4, 0})->Args({5, 0})->Args({6, 0});
 
-// The same through the window, as a received block is plotted: finds the window's display,
-// reads the channel buttons and asks for a refresh.
+// The same through the window, as a received block is plotted: reads the channel buttons and
+// asks for a refresh.
 void BM_PlotBlockOnWindow(benchmark::State& state) {
     Program program(MultiChannelBuild());
     const std::vector<std::uint8_t> bytes = SineBlock(0);
     program.Form1.cxButton2->setText(QStringLiteral("S8"));
     for (auto _ : state)
-        PlotBlock(program.Form1, SingleByteFixed255, {}, bytes, true);
+        PlotBlock(program.Form1, program.Wave, SingleByteFixed255, {}, bytes, true);
 }
 BENCHMARK(BM_PlotBlockOnWindow);
 
@@ -63,7 +63,8 @@ struct ShownChart {
     ShownChart() : view(new QChart) {
         view.resize(1009, 465);
         view.show();
-        refresher.emplace(SetUpWaveChart(view, MultiChannelBuild()));
+        const BuildProfile build = MultiChannelBuild();
+        refresher.emplace(SetUpWaveChart(view, build.seriesCount, build.seriesLineWidth));
     }
     // Every series gets 2048 new values.
     void Fill(int phase) {

@@ -7,7 +7,7 @@
 #include "builds/build_profiles.h"
 #include "builds/program.h"
 #include "waveform/wave_display.h"
-#include "waveform/waveform.h"
+#include "waveform/window_plot.h"
 
 #include <QApplication>
 #include <QChartView>
@@ -63,7 +63,7 @@ void RunScenario(const char* name, int mode, const char* channelCount) {
     form.resize(1030, 720); // the layout of the maximized window, chart wholly visible
     form.ComboBox6->setCurrentIndex(mode);
     form.cxButton2->setText(QString::fromLatin1(channelCount));
-    WaveDisplay& display = WaveDisplayOf(form);
+    WaveDisplay& display = program.Wave;
     QApplication::processEvents();
 
     // A sine wave that moves with every block, so every block changes the plot.
@@ -93,7 +93,7 @@ void RunScenario(const char* name, int mode, const char* channelCount) {
         const std::int64_t due = now * BlocksPerSecond / 1'000'000'000;
         for (; sent < due; ++sent) {
             const auto& block = blocks[static_cast<std::size_t>(sent) % blocks.size()];
-            PlotBlock(form, ReadWaveMode(form), ReadWaveLimits(form), block,
+            PlotBlock(form, display, ReadWaveMode(form), ReadWaveLimits(form), block,
                       form.Profile().dealsChannels);
         }
         if (now - windowStart >= 1'000'000'000) {

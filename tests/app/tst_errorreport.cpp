@@ -1,8 +1,10 @@
-#include "app/conversions.h"
+#include "app/connect_handler.h"
 #include "app/error_report.h"
 #include "builds/build_profiles.h"
 #include "builds/program.h"
+#include "calculator/overflow_error.h"
 #include "serial/comm.h"
+#include "text/integer_text.h"
 
 #include <QLineEdit>
 #include <QMessageBox>

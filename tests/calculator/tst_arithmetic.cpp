@@ -1,5 +1,5 @@
-#include "app/conversions.h"
 #include "calculator/arithmetic.h"
+#include "text/integer_text.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include "app/conversions.h"
 #include "calculator/calculator_commands.h"
+#include "text/integer_text.h"
 
 #include <QtTest>
 

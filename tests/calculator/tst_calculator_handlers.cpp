@@ -163,7 +163,7 @@ private slots:
         QCOMPARE(program.Form2.isVisible(), !notice.isEmpty());
         if (!notice.isEmpty()) {
             QCOMPARE(program.Form2.Label1->text(), notice);
-            QCOMPARE(program.Form2.windowTitle(), QString::fromUtf8(NoticeCaptionError));
+            QCOMPARE(program.Form2.windowTitle(), NoticeError);
         }
         QCOMPARE(ShownError(), error);
         QCOMPARE(form.State.RunningTotal, 0.0);

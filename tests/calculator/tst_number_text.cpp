@@ -1,6 +1,7 @@
-#include "app/conversions.h"
 #include "calculator/number_text.h"
+#include "calculator/overflow_error.h"
 #include "tests/support/exact_decimal.h"
+#include "text/integer_text.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

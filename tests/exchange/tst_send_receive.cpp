@@ -7,7 +7,6 @@
 #include "tests/support/pty_pair.h"
 #include "waveform/plot_model.h"
 #include "waveform/wave_display.h"
-#include "waveform/waveform.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -162,7 +161,7 @@ private slots:
         if (Form().cxButton2 && Form().cxButton2->text() == QStringLiteral("S1"))
             Form().cxButton2->click(); // S2
         m_pty->Send(QByteArray("\x0A\x14\x1E\x28\x32"));
-        const PlotModel& model = WaveDisplayOf(Form()).Model();
+        const PlotModel& model = m_program->Wave.Model();
         QTRY_COMPARE(Values(model, 0), series1);
         if (model.SeriesCount() > 1)
             QCOMPARE(Values(model, 1), series2);

@@ -4,12 +4,12 @@
 // first bad character against a reading of those reference bytes. The input is read both as
 // UTF-8 and as raw UTF-16, which brings in lone surrogates.
 
-#include "app/ansi_text.h"
-#include "app/conversions.h"
-#include "app/hex_pairs.h"
-#include "exchange/block_text.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/integer_reference.h"
+#include "text/ansi_text.h"
+#include "text/block_text.h"
+#include "text/hex_pairs.h"
+#include "text/integer_text.h"
 
 #include <iconv.h>
 

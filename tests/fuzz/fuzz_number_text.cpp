@@ -4,10 +4,11 @@
 // 15-digit rounding, so a single wrong digit either way aborts. The first eight input bytes are
 // also formatted as a double of their own, which reaches every exponent and denormals.
 
-#include "app/conversions.h"
 #include "calculator/number_text.h"
+#include "calculator/overflow_error.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/support/exact_decimal.h"
+#include "text/integer_text.h"
 
 #include <QList>
 

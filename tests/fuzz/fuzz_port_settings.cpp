@@ -1,10 +1,10 @@
 // A baud rate typed into the selector: the validity test, and the conversion that Open COM and a
 // selector change apply to a valid text.
 
-#include "app/conversions.h"
 #include "port/port_settings.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/integer_reference.h"
+#include "text/integer_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QString text = Utf8Input(data, size);

@@ -1,9 +1,9 @@
 // The user range of the wave axis from the texts of the low and high boxes. The input is the low
 // text, a line feed, then the high text (no line feed: an empty high text).
 
-#include "app/conversions.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/integer_reference.h"
+#include "text/integer_text.h"
 #include "waveform/wave_limits.h"
 
 #include <optional>

@@ -2,44 +2,139 @@
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(TParity)
+#include <optional>
 
+Q_DECLARE_METATYPE(TParity)
+Q_DECLARE_METATYPE(TStopBits)
+Q_DECLARE_METATYPE(std::optional<TByteSize>)
+
+// Each selector's list as the window shows it, row by row: the entry at an index, its caption,
+// and the setting choosing it gives the component. A list reordered, a caption changed or a
+// meaning moved to another entry fails a row.
 class TestPortSettings : public QObject {
     Q_OBJECT
 private slots:
-    // The parity list runs None, Even, Odd, Mark, Space; the component's order differs.
-    void parityByName_data() {
+    void ports() {
+        const QStringList captions = PortCaptions();
+        QCOMPARE(captions.size(), 48);
+        QCOMPARE(captions.front(), QStringLiteral("COM1"));
+        QCOMPARE(captions.back(), QStringLiteral("COM48"));
+        for (int i = 0; i < captions.size(); ++i)
+            QCOMPARE(CommNameForIndex(i), captions[i]);
+    }
+
+    void baudRates_data() {
         QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("first") << 0 << "75";
+        QTest::newRow("5700, not 57600") << 14 << "5700";
+        QTest::newRow("9600") << 17 << "9600";
+        QTest::newRow("19200") << 21 << "19200";
+        QTest::newRow("56000") << 26 << "56000";
+        QTest::newRow("57600") << 27 << "57600";
+        QTest::newRow("115200") << 29 << "115200";
+        QTest::newRow("last") << 40 << "1228800";
+    }
+    void baudRates() {
+        QFETCH(int, index);
+        QFETCH(QString, caption);
+        QCOMPARE(Captions(BaudRateChoices).at(index), caption);
+        QCOMPARE(ChoiceAt(BaudRateChoices, index)->rate, caption.toUInt());
+    }
+    // Every entry sets the rate its caption names.
+    void everyBaudCaptionIsItsRate() {
+        QCOMPARE(BaudRateChoices.size(), std::size_t(41));
+        for (const BaudRateChoice& choice : BaudRateChoices)
+            QCOMPARE(QString::fromUtf8(choice.caption).toUInt(), choice.rate);
+    }
+
+    void dataBits_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<std::optional<TByteSize>>("byteSize");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("4") << 0 << "数据位4位" << std::optional<TByteSize>()
+                           << "该串口不支持4位数据！";
+        QTest::newRow("5") << 1 << "数据位5位" << std::optional(TByteSize::_5) << "";
+        QTest::newRow("6") << 2 << "数据位6位" << std::optional(TByteSize::_6) << "";
+        QTest::newRow("7") << 3 << "数据位7位" << std::optional(TByteSize::_7) << "";
+        QTest::newRow("8") << 4 << "数据位8位" << std::optional(TByteSize::_8) << "";
+        QTest::newRow("9") << 5 << "数据位9位" << std::optional<TByteSize>()
+                           << "该串口不支持9位数据！";
+    }
+    void dataBits() {
+        QFETCH(int, index);
+        QFETCH(QString, caption);
+        QFETCH(std::optional<TByteSize>, byteSize);
+        QFETCH(QString, refusal);
+        QCOMPARE(DataBitsChoices.size(), std::size_t(6));
+        const DataBitsChoice* choice = ChoiceAt(DataBitsChoices, index);
+        QCOMPARE(QString::fromUtf8(choice->caption), caption);
+        QCOMPARE(choice->byteSize, byteSize);
+        QCOMPARE(QString::fromUtf8(choice->refusal), refusal);
+    }
+
+    // The list runs None, Even, Odd, Mark, Space; the component's order differs.
+    void parity_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("caption");
         QTest::addColumn<bool>("check");
         QTest::addColumn<TParity>("parity");
-        QTest::newRow("none") << 0 << false << TParity::None;
-        QTest::newRow("even") << 1 << true << TParity::Even;
-        QTest::newRow("odd") << 2 << true << TParity::Odd;
-        QTest::newRow("mark") << 3 << true << TParity::Mark;
-        QTest::newRow("space") << 4 << true << TParity::Space;
+        QTest::newRow("none") << 0 << "无校验None" << false << TParity::None;
+        QTest::newRow("even") << 1 << "偶校验Even" << true << TParity::Even;
+        QTest::newRow("odd") << 2 << "奇校验Odd" << true << TParity::Odd;
+        QTest::newRow("mark") << 3 << "标志Mark" << true << TParity::Mark;
+        QTest::newRow("space") << 4 << "空Space" << true << TParity::Space;
     }
-    void parityByName() {
+    void parity() {
         QFETCH(int, index);
+        QFETCH(QString, caption);
         QFETCH(bool, check);
         QFETCH(TParity, parity);
-        const auto choice = ParityForIndex(index);
-        QVERIFY(choice);
+        QCOMPARE(ParityChoices.size(), std::size_t(5));
+        const ParityChoice* choice = ChoiceAt(ParityChoices, index);
+        QCOMPARE(QString::fromUtf8(choice->caption), caption);
         QCOMPARE(choice->parityCheck, check);
         QCOMPARE(choice->parity, parity);
     }
 
-    void otherMappings() {
-        QCOMPARE(CommNameForIndex(0), QStringLiteral("COM1"));
-        QCOMPARE(CommNameForIndex(47), QStringLiteral("COM48"));
-        QVERIFY(!ParityForIndex(-1));
-        QVERIFY(!ByteSizeForIndex(0) && !ByteSizeForIndex(5) && !ByteSizeForIndex(-1));
-        QCOMPARE(*ByteSizeForIndex(1), TByteSize::_5);
-        QCOMPARE(*ByteSizeForIndex(4), TByteSize::_8);
-        QCOMPARE(RefusedDataBitsNotice(0), QStringLiteral("该串口不支持4位数据！"));
-        QCOMPARE(RefusedDataBitsNotice(5), QStringLiteral("该串口不支持9位数据！"));
-        QVERIFY(RefusedDataBitsNotice(3).isEmpty());
-        QCOMPARE(*StopBitsForIndex(1), TStopBits::_1_5);
-        QVERIFY(!StopBitsForIndex(-1));
+    void stopBits_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<TStopBits>("stopBits");
+        QTest::newRow("1") << 0 << "停止位1" << TStopBits::_1;
+        QTest::newRow("1.5") << 1 << "停止位1.5" << TStopBits::_1_5;
+        QTest::newRow("2") << 2 << "停止位2" << TStopBits::_2;
+    }
+    void stopBits() {
+        QFETCH(int, index);
+        QFETCH(QString, caption);
+        QFETCH(TStopBits, stopBits);
+        QCOMPARE(StopBitsChoices.size(), std::size_t(3));
+        const StopBitsChoice* choice = ChoiceAt(StopBitsChoices, index);
+        QCOMPARE(QString::fromUtf8(choice->caption), caption);
+        QCOMPARE(choice->stopBits, stopBits);
+    }
+
+    // A typed text (-1) and an index past the end choose nothing.
+    void noEntryChosen() {
+        QVERIFY(!ChoiceAt(BaudRateChoices, -1));
+        QVERIFY(!ChoiceAt(BaudRateChoices, 41));
+        QVERIFY(!ChoiceAt(DataBitsChoices, -1));
+        QVERIFY(!ChoiceAt(ParityChoices, 5));
+        QVERIFY(!ChoiceAt(StopBitsChoices, -1));
+    }
+
+    void defaults() {
+        QCOMPARE(CommNameForIndex(DefaultPortIndex), QStringLiteral("COM1"));
+        QCOMPARE(QString::fromUtf8(BaudRateChoices[DefaultBaudRateIndex].caption),
+                 QStringLiteral("19200"));
+        QCOMPARE(QString::fromUtf8(DataBitsChoices[DefaultDataBitsIndex].caption),
+                 QStringLiteral("数据位8位"));
+        QCOMPARE(QString::fromUtf8(ParityChoices[DefaultParityIndex].caption),
+                 QStringLiteral("无校验None"));
+        QCOMPARE(QString::fromUtf8(StopBitsChoices[DefaultStopBitsIndex].caption),
+                 QStringLiteral("停止位1"));
     }
 
     void typedBaudRate_data() {

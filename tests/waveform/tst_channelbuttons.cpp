@@ -1,11 +1,11 @@
-#include "tests/support/beep_counter.h"
 #include "app/form1.h"
 #include "builds/build_profiles.h"
 #include "builds/program.h"
-#include "waveform/channel_buttons.h"
+#include "tests/support/beep_counter.h"
+#include "waveform/channel_captions.h"
 #include "waveform/plot_model.h"
 #include "waveform/wave_display.h"
-#include "waveform/waveform.h"
+#include "waveform/window_plot.h"
 
 #include <QPushButton>
 #include <QtTest>
@@ -14,8 +14,8 @@ Q_DECLARE_METATYPE(ChartButtonRole)
 
 namespace {
 
-QList<int> Series(TForm1& form, int k) {
-    const std::vector<std::int32_t>& values = WaveDisplayOf(form).Model().Values(k);
+QList<int> Series(const Program& program, int k) {
+    const std::vector<std::int32_t>& values = program.Wave.Model().Values(k);
     return QList<int>(values.begin(), values.end());
 }
 
@@ -79,20 +79,20 @@ private slots:
         for (int i = 0; i < 12; ++i)
             block[i] = static_cast<std::uint8_t>(i + 1);
 
-        PlotBlock(form, SingleByteFixed255, {}, block, true);
-        QCOMPARE(Series(form, 0), (QList<int>{1, 2, 7, 8}));
-        QCOMPARE(Series(form, 1), (QList<int>{3, 4, 9, 10}));
-        QCOMPARE(Series(form, 2), (QList<int>{5, 6, 11, 12}));
-        QCOMPARE(Series(form, 3), QList<int>{});
+        PlotBlock(form, program.Wave, SingleByteFixed255, {}, block, true);
+        QCOMPARE(Series(program, 0), (QList<int>{1, 2, 7, 8}));
+        QCOMPARE(Series(program, 1), (QList<int>{3, 4, 9, 10}));
+        QCOMPARE(Series(program, 2), (QList<int>{5, 6, 11, 12}));
+        QCOMPARE(Series(program, 3), QList<int>{});
 
         // S3 -> S1: the next dealt block puts every byte on Series1 and clears Series2 and 3.
         for (int i = 0; i < 6; ++i)
             form.cxButton2->click();
         QCOMPARE(form.cxButton2->text(), QStringLiteral("S1"));
-        PlotBlock(form, SingleByteFixed255, {}, std::span(block, 5), true);
-        QCOMPARE(Series(form, 0), (QList<int>{1, 2, 3, 4, 5}));
-        QCOMPARE(Series(form, 1), QList<int>{});
-        QCOMPARE(Series(form, 2), QList<int>{});
+        PlotBlock(form, program.Wave, SingleByteFixed255, {}, std::span(block, 5), true);
+        QCOMPARE(Series(program, 0), (QList<int>{1, 2, 3, 4, 5}));
+        QCOMPARE(Series(program, 1), QList<int>{});
+        QCOMPARE(Series(program, 2), QList<int>{});
     }
 
     // The single-channel build has no channel buttons: dealing asked for there plots on Series1.
@@ -101,9 +101,9 @@ private slots:
         TForm1& form = program.Form1;
         QVERIFY(!form.ChartButton(ChartButtonRole::GroupLength));
         const std::uint8_t block[] = {10, 20, 30, 40, 50};
-        PlotBlock(form, SingleByteFixed255, {}, block, true);
-        QCOMPARE(Series(form, 0), (QList<int>{10, 20, 30, 40, 50}));
-        QCOMPARE(WaveDisplayOf(form).Model().Axis(), (PlotModel::ValueAxis{false, 0, 255}));
+        PlotBlock(form, program.Wave, SingleByteFixed255, {}, block, true);
+        QCOMPARE(Series(program, 0), (QList<int>{10, 20, 30, 40, 50}));
+        QCOMPARE(program.Wave.Model().Axis(), (PlotModel::ValueAxis{false, 0, 255}));
     }
 };
 

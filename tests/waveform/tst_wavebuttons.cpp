@@ -1,13 +1,13 @@
-#include "tests/support/beep_counter.h"
 #include "app/error_report.h"
 #include "app/form1.h"
 #include "app/form2.h"
 #include "app/selector.h"
 #include "builds/build_profiles.h"
 #include "builds/program.h"
+#include "tests/support/beep_counter.h"
 #include "waveform/plot_model.h"
 #include "waveform/wave_display.h"
-#include "waveform/waveform.h"
+#include "waveform/window_plot.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -26,8 +26,8 @@ BuildProfile Build(int seriesCount) {
     return seriesCount == 8 ? MultiChannelBuild() : SingleChannelBuild();
 }
 
-QList<int> Series(TForm1& form, int k) {
-    const std::vector<std::int32_t>& values = WaveDisplayOf(form).Model().Values(k);
+QList<int> Series(const Program& program, int k) {
+    const std::vector<std::int32_t>& values = program.Wave.Model().Values(k);
     return QList<int>(values.begin(), values.end());
 }
 
@@ -43,10 +43,10 @@ QPushButton* WaveButton(TForm1& form, bool send) {
 QLineEdit* Area(TForm1& form, bool send) { return send ? form.Edit4 : form.Edit5; }
 
 // A dealt block over all eight series, as a live block leaves the multi-channel chart.
-void PlotDealtBlock(TForm1& form) {
-    form.cxButton2->setText(QStringLiteral("S8"));
+void PlotDealtBlock(Program& program) {
+    program.Form1.cxButton2->setText(QStringLiteral("S8"));
     const std::uint8_t bytes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-    PlotBlock(form, SingleByteFixed255, {}, bytes, true);
+    PlotBlock(program.Form1, program.Wave, SingleByteFixed255, {}, bytes, true);
 }
 
 } // namespace
@@ -94,7 +94,7 @@ private slots:
         WaveButton(form, send)->click();
 
         QVERIFY(!OpenErrorReport());
-        QCOMPARE(Series(form, 0), series1);
+        QCOMPARE(Series(program, 0), series1);
         QCOMPARE(Area(form, send)->text(), text);
         QCOMPARE(m_beeps.Count(), beeps);
         QVERIFY(std::ranges::all_of(form.State.ByteArea, [](std::uint8_t b) { return b == 0; }));
@@ -121,7 +121,7 @@ private slots:
         form.Edit5->setText(text);
         form.cxButton4->click();
         QVERIFY(!OpenErrorReport());
-        const QList<int> series1 = Series(form, 0);
+        const QList<int> series1 = Series(program, 0);
         QCOMPARE(series1.size(), 2048);
         QCOMPARE(series1.front(), 0);
         QCOMPARE(series1.back(), lastValue);
@@ -148,8 +148,8 @@ private slots:
         Program program(Build(seriesCount));
         TForm1& form = program.Form1;
         const std::uint8_t before[] = {9, 8, 7};
-        PlotBlock(form, SingleByteAutomatic, {}, before, false);
-        const std::uint64_t revision = WaveDisplayOf(form).Model().Revision();
+        PlotBlock(form, program.Wave, SingleByteAutomatic, {}, before, false);
+        const std::uint64_t revision = program.Wave.Model().Revision();
         SelectWaveMode(form, mode);
 
         WaveButton(form, send)->click();
@@ -157,7 +157,7 @@ private slots:
         QVERIFY(program.Form2.isVisible());
         QCOMPARE(program.Form2.Label1->text(), QString::fromUtf8(send ? SendEmpty : ReceiveEmpty));
         QCOMPARE(program.Form2.windowTitle(), QStringLiteral("错误！"));
-        QCOMPARE(WaveDisplayOf(form).Model().Revision(), revision);
+        QCOMPARE(program.Wave.Model().Revision(), revision);
     }
 
     // A bad character ends the click with the error naming it, also in the modes that draw
@@ -184,8 +184,8 @@ private slots:
         Program program(MultiChannelBuild());
         TForm1& form = program.Form1;
         const std::uint8_t before[] = {9, 8, 7};
-        PlotBlock(form, SingleByteAutomatic, {}, before, false);
-        const std::uint64_t revision = WaveDisplayOf(form).Model().Revision();
+        PlotBlock(form, program.Wave, SingleByteAutomatic, {}, before, false);
+        const std::uint64_t revision = program.Wave.Model().Revision();
         SelectWaveMode(form, mode);
         form.Edit1->setText(edit1);
         form.Edit2->setText(QStringLiteral("1"));
@@ -196,14 +196,14 @@ private slots:
         QVERIFY(OpenErrorReport());
         QCOMPARE(OpenErrorReport()->text(), report);
         QVERIFY(!program.Form2.isVisible());
-        QCOMPARE(WaveDisplayOf(form).Model().Revision(), revision);
+        QCOMPARE(program.Wave.Model().Revision(), revision);
     }
 
     // The wave buttons never deal: in mode 2 they replace Series1 alone, on the fixed 0-255 axis.
     void mode2ReplacesSeries1Only() {
         Program program(MultiChannelBuild());
         TForm1& form = program.Form1;
-        PlotDealtBlock(form);
+        PlotDealtBlock(program);
         SelectWaveMode(form, 2);
         form.Edit1->setText(QStringLiteral("1000"));
         form.Edit2->setText(QStringLiteral("2000"));
@@ -211,10 +211,10 @@ private slots:
 
         form.cxButton3->click();
 
-        QCOMPARE(Series(form, 0), (QList<int>{255, 0, 255}));
+        QCOMPARE(Series(program, 0), (QList<int>{255, 0, 255}));
         for (int k = 1; k < 8; ++k)
-            QCOMPARE(Series(form, k), (QList<int>{k + 1, k + 9}));
-        const PlotModel::ValueAxis& axis = WaveDisplayOf(form).Model().Axis();
+            QCOMPARE(Series(program, k), (QList<int>{k + 1, k + 9}));
+        const PlotModel::ValueAxis& axis = program.Wave.Model().Axis();
         QCOMPARE(axis, (PlotModel::ValueAxis{false, 0, 255}));
     }
 
@@ -227,8 +227,8 @@ private slots:
         form.Edit2->setText(QStringLiteral("1000"));
         form.Edit5->setText(QStringLiteral("0BB8"));
         form.cxButton2->click();
-        QCOMPARE(Series(form, 0), QList<int>{3000});
-        QCOMPARE(WaveDisplayOf(form).Model().Axis(), (PlotModel::ValueAxis{false, 1000, 3000}));
+        QCOMPARE(Series(program, 0), QList<int>{3000});
+        QCOMPARE(program.Wave.Model().Axis(), (PlotModel::ValueAxis{false, 1000, 3000}));
     }
 
 private:

@@ -4,7 +4,7 @@
 #include "waveform/chart_setup.h"
 #include "waveform/plot_model.h"
 #include "waveform/wave_display.h"
-#include "waveform/waveform.h"
+#include "waveform/window_plot.h"
 
 #include <QChart>
 #include <QChartView>
@@ -84,16 +84,16 @@ private slots:
     void chartFollowsTheModel() {
         Program program(MultiChannelBuild());
         TForm1& form = program.Form1;
-        WaveDisplay& display = WaveDisplayOf(form);
+        WaveDisplay& display = program.Wave;
         program.Form1.cxButton2->setText(QStringLiteral("S4"));
-        PlotBlock(form, SingleByteFixed255, {}, Block(100, 0), true);
+        PlotBlock(form, display, SingleByteFixed255, {}, Block(100, 0), true);
         QTRY_VERIFY(!display.RefreshPending());
         QVERIFY(ChartShowsModel(display));
         QCOMPARE(display.Chart().valueAxis->min(), 0.0);
         QCOMPARE(display.Chart().valueAxis->max(), 255.0);
         QCOMPARE(display.Chart().indexAxis->max(), 24.0);
 
-        PlotBlock(form, SingleByteUserRange, {1000, 2000, 2000}, Block(3, 0), false);
+        PlotBlock(form, display, SingleByteUserRange, {1000, 2000, 2000}, Block(3, 0), false);
         QTRY_VERIFY(!display.RefreshPending());
         QVERIFY(ChartShowsModel(display));
         QCOMPARE(display.Chart().valueAxis->min(), 1000.0);
@@ -104,10 +104,10 @@ private slots:
     void automaticAxisFollowsAllSeries() {
         Program program(MultiChannelBuild());
         TForm1& form = program.Form1;
-        WaveDisplay& display = WaveDisplayOf(form);
+        WaveDisplay& display = program.Wave;
         program.Form1.cxButton2->setText(QStringLiteral("S2"));
-        PlotBlock(form, SingleByteFixed255, {}, Block(4, 250), true);  // Series2: 251, 253
-        PlotBlock(form, DoubleByteAutomatic, {}, Block(4, 0), false);  // Series1: 1, 515
+        PlotBlock(form, display, SingleByteFixed255, {}, Block(4, 250), true); // Series2: 251, 253
+        PlotBlock(form, display, DoubleByteAutomatic, {}, Block(4, 0), false); // Series1: 1, 515
         display.Refresh();
         QCOMPARE(display.Chart().valueAxis->min(), 1.0);
         QCOMPARE(display.Chart().valueAxis->max(), 515.0);
@@ -117,8 +117,8 @@ private slots:
     // Equal limits still give the axis a height; the model keeps them as set.
     void equalLimits() {
         Program program(SingleChannelBuild());
-        WaveDisplay& display = WaveDisplayOf(program.Form1);
-        PlotBlock(program.Form1, SingleByteUserRange, {7, 7, 7}, Block(2, 7), false);
+        WaveDisplay& display = program.Wave;
+        PlotBlock(program.Form1, display, SingleByteUserRange, {7, 7, 7}, Block(2, 7), false);
         display.Refresh();
         QCOMPARE(display.Model().Axis(), (PlotModel::ValueAxis{false, 7, 7}));
         QVERIFY(display.Chart().valueAxis->min() < 7.0);
@@ -130,13 +130,13 @@ private slots:
     void burstsShowTheNewestPlot() {
         Program program(MultiChannelBuild());
         TForm1& form = program.Form1;
-        WaveDisplay& display = WaveDisplayOf(form);
+        WaveDisplay& display = program.Wave;
         form.show();
         display.Refresh();
         const std::uint64_t refreshes = display.RefreshCount();
         form.cxButton2->setText(QStringLiteral("S8"));
         for (int i = 0; i < 50; ++i) {
-            PlotBlock(form, i % 2 ? SingleByteAutomatic : SingleByteFixed255, {},
+            PlotBlock(form, display, i % 2 ? SingleByteAutomatic : SingleByteFixed255, {},
                       Block(2048 - i, i), true);
         }
         QTRY_VERIFY(!display.RefreshPending());
@@ -144,7 +144,7 @@ private slots:
         QVERIFY(ChartShowsModel(display));
         QCOMPARE(display.Model().Values(0).size(), std::size_t(2048 - 49));
 
-        PlotBlock(form, NoWaveDisplay, {}, Block(10, 0), true);
+        PlotBlock(form, display, NoWaveDisplay, {}, Block(10, 0), true);
         QVERIFY(!display.RefreshPending());
     }
 };

@@ -1,4 +1,4 @@
-#include "app/conversions.h"
+#include "text/integer_text.h"
 #include "waveform/wave_limits.h"
 
 #include <QtTest>

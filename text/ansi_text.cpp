@@ -1,4 +1,4 @@
-#include "app/ansi_text.h"
+#include "text/ansi_text.h"
 
 #include <iconv.h>
 #include <langinfo.h>

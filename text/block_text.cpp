@@ -1,6 +1,6 @@
-#include "exchange/block_text.h"
+#include "text/block_text.h"
 
-#include "app/hex_pairs.h"
+#include "text/hex_pairs.h"
 
 QString HexForm(const std::uint8_t* bytes, std::size_t length) {
     static constexpr char16_t Digits[] = u"0123456789ABCDEF";

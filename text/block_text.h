@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ansi_text.h"
+#include "text/ansi_text.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "app/ansi_text.h"
-#include "app/conversions.h"
-#include "app/hex_pairs.h"
+#include "text/ansi_text.h"
+#include "text/hex_pairs.h"
+#include "text/integer_text.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "app/conversions.h"
-#include "exchange/block_text.h"
+#include "text/block_text.h"
+#include "text/integer_text.h"
 
 #include <QtTest>
 

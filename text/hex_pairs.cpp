@@ -1,6 +1,6 @@
-#include "app/hex_pairs.h"
+#include "text/hex_pairs.h"
 
-#include "app/conversions.h"
+#include "text/integer_text.h"
 
 #include <algorithm>
 

@@ -1,0 +1,8 @@
+#include "waveform/wave_modes.h"
+
+#include "text/choice_table.h"
+
+WaveMode WaveModeForIndex(int index) {
+    const WaveModeChoice* choice = ChoiceAt(WaveModeChoices, index);
+    return choice ? choice->mode : NoWaveSelected;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "waveform/plot_block.h"
+#include "waveform/wave_limits.h"
+#include "waveform/wave_modes.h"
+
+#include <cstdint>
+#include <span>
+
+class TForm1;
+class WaveDisplay;
+
+// Plotting from the window: the wave mode, the user range and the channel dealing as the
+// window's controls give them now.
+
+// ComboBox6's selected entry.
+WaveMode ReadWaveMode(const TForm1& form);
+
+// The range typed into Edit1 (low) and Edit2 (high), read fresh for every plot. Throws
+// EConvertError for a digit text above 2147483647.
+WaveLimits ReadWaveLimits(const TForm1& form);
+
+// Draws a block of 0 to 2048 bytes on the display in the wave mode (see PlotBlock on a model).
+// allowDealing asks for channel dealing: in mode 2, on a window with channel buttons, the block
+// is then dealt by the buttons' N and S; otherwise the flag changes nothing. The plot can be read
+// from the display's model at once; the chart shows it with the next screen frame.
+void PlotBlock(const TForm1& form, WaveDisplay& display, int waveMode, const WaveLimits& range,
+               std::span<const std::uint8_t> bytes, bool allowDealing);
