@@ -15,6 +15,10 @@
 
 #include <memory>
 
+Q_DECLARE_METATYPE(TByteSize)
+Q_DECLARE_METATYPE(TParity)
+Q_DECLARE_METATYPE(TStopBits)
+
 // Open COM, Close COM and the selectors on the real window, with a pseudo-terminal as COM1.
 class TestOpenClose : public QObject {
     Q_OBJECT
@@ -91,6 +95,52 @@ private slots:
         QVERIFY(Form().Button10->isEnabled());
         QVERIFY(!Form().Button11->isEnabled());
         QCOMPARE(m_beeps.Count(), 2);
+    }
+
+    // Entries chosen by their captions, as a user picks them, reach the component with the
+    // meaning their captions name.
+    void choicesByCaption_data() {
+        QTest::addColumn<QStringList>("captions"); // baud rate, data bits, parity, stop bits
+        QTest::addColumn<std::uint32_t>("rate");
+        QTest::addColumn<TByteSize>("byteSize");
+        QTest::addColumn<bool>("parityCheck");
+        QTest::addColumn<TParity>("parity");
+        QTest::addColumn<TStopBits>("stopBits");
+        QTest::newRow("5700 5E1.5") << QStringList{"5700", "数据位5位", "偶校验Even", "停止位1.5"}
+                                    << 5700u << TByteSize::_5 << true << TParity::Even
+                                    << TStopBits::_1_5;
+        QTest::newRow("57600 7O2") << QStringList{"57600", "数据位7位", "奇校验Odd", "停止位2"}
+                                   << 57600u << TByteSize::_7 << true << TParity::Odd
+                                   << TStopBits::_2;
+        QTest::newRow("1228800 6S1") << QStringList{"1228800", "数据位6位", "空Space", "停止位1"}
+                                     << 1228800u << TByteSize::_6 << true << TParity::Space
+                                     << TStopBits::_1;
+        QTest::newRow("75 8N1") << QStringList{"75", "数据位8位", "无校验None", "停止位1"}
+                                << 75u << TByteSize::_8 << false << TParity::None
+                                << TStopBits::_1;
+    }
+    void choicesByCaption() {
+        QFETCH(QStringList, captions);
+        QFETCH(std::uint32_t, rate);
+        QFETCH(TByteSize, byteSize);
+        QFETCH(bool, parityCheck);
+        QFETCH(TParity, parity);
+        QFETCH(TStopBits, stopBits);
+        const QList<Selector*> selectors{Form().ComboBox2, Form().ComboBox3, Form().ComboBox4,
+                                         Form().ComboBox5};
+        for (int i = 0; i < selectors.size(); ++i) {
+            const int index = selectors[i]->findText(captions[i]);
+            QVERIFY2(index >= 0, qPrintable(captions[i]));
+            selectors[i]->setCurrentIndex(index);
+        }
+        Form().Button10->click();
+        QVERIFY(Form().Comm1.IsOpen());
+        QCOMPARE(Form().Comm1.BaudRate(), rate);
+        QCOMPARE(LineSpeed(), rate);
+        QCOMPARE(Form().Comm1.ByteSize(), byteSize);
+        QCOMPARE(Form().Comm1.ParityCheck(), parityCheck);
+        QCOMPARE(Form().Comm1.Parity(), parity);
+        QCOMPARE(Form().Comm1.StopBits(), stopBits);
     }
 
     void closeBeforeOpening() {

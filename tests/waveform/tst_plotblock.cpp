@@ -1,5 +1,6 @@
 #include "waveform/plot_block.h"
 #include "waveform/plot_model.h"
+#include "waveform/wave_modes.h"
 
 #include <QtTest>
 
@@ -45,6 +46,33 @@ PlotModel PlottedBefore(int seriesCount) {
 class TestPlotBlock : public QObject {
     Q_OBJECT
 private slots:
+    // The wave-mode selector's list, entry by entry: a reordered list or a caption given another
+    // meaning fails a row.
+    void waveModeList_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("0") << 0 << "单字节自动" << int(SingleByteAutomatic);
+        QTest::newRow("1") << 1 << "单字节自选" << int(SingleByteUserRange);
+        QTest::newRow("2") << 2 << "单字节0-255" << int(SingleByteFixed255);
+        QTest::newRow("3") << 3 << "双字节自动" << int(DoubleByteAutomatic);
+        QTest::newRow("4") << 4 << "双字节自选" << int(DoubleByteUserRange);
+        QTest::newRow("5") << 5 << "双字节0-65535" << int(DoubleByteFixed65535);
+        QTest::newRow("6") << 6 << "双字节0-3000" << int(DoubleByteFixed3000);
+        QTest::newRow("7") << 7 << "无波形显示" << int(NoWaveDisplay);
+        QTest::newRow("none selected") << -1 << "" << int(NoWaveSelected);
+        QTest::newRow("past the end") << 8 << "" << int(NoWaveSelected);
+    }
+    void waveModeList() {
+        QFETCH(int, index);
+        QFETCH(QString, caption);
+        QFETCH(int, mode);
+        QCOMPARE(WaveModeChoices.size(), std::size_t(8));
+        QCOMPARE(int(WaveModeForIndex(index)), mode);
+        if (!caption.isEmpty())
+            QCOMPARE(QString::fromUtf8(WaveModeChoices[std::size_t(index)].caption), caption);
+    }
+
     void plot_data() {
         QTest::addColumn<int>("seriesCount");
         QTest::addColumn<int>("mode");
