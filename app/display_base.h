@@ -2,8 +2,6 @@
 
 #include <QString>
 
-class TForm1;
-
 // Button6's caption is the display base: "COM-10" shows and sends characters, any other
 // caption ("About", "COM-16") hexadecimal pairs.
 inline constexpr const char* DisplayBaseAbout = "About";
@@ -14,10 +12,3 @@ bool IsCharacterForm(const QString& displayBase);
 
 // The caption a click on Button6 gives while the port is open.
 QString NextDisplayBase(const QString& displayBase);
-
-// About / display base: resets the Sum total; shows the About box while Open COM is enabled,
-// otherwise switches the display base.
-void Button6Click(TForm1& form);
-
-// The About box's body.
-QString AboutText();

@@ -1,6 +1,5 @@
 #include "app/form1.h"
 
-#include "app/beep.h"
 #include "app/display_base.h"
 #include "app/form2.h"
 #include "app/selector.h"
@@ -261,9 +260,4 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
     default:
         QWidget::keyPressEvent(event);
     }
-}
-
-void Button9Click(TForm1& form) {
-    Beep();
-    form.close();
 }

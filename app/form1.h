@@ -99,6 +99,3 @@ private:
     BuildProfile m_profile;
     TForm2& m_notices;
 };
-
-// Exit: beeps and closes the main window, which ends the program.
-void Button9Click(TForm1& form);

@@ -1,6 +1,5 @@
 #include "app/form2.h"
 
-#include "app/beep.h"
 #include "app/window_font.h"
 
 #include <QGuiApplication>
@@ -54,9 +53,4 @@ void TForm2::ShowNotice(const QString& body, const QString& caption) {
     activateWindow();
     Label1->setText(body);
     setWindowTitle(caption);
-}
-
-void Button1Click(TForm2& form) {
-    Beep();
-    form.close();
 }

@@ -24,9 +24,6 @@ public:
     QLabel* Label6; // version
 };
 
-// OK of the notice window.
-void Button1Click(TForm2& form);
-
 // Captions of the notice window.
 inline const QString NoticeError = QStringLiteral("错误！");
 inline const QString NoticeAttention = QStringLiteral("注意！");

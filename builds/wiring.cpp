@@ -6,6 +6,7 @@
 #include "app/form1.h"
 #include "app/form2.h"
 #include "app/selector.h"
+#include "app/window_handlers.h"
 #include "calculator/calculator_handlers.h"
 #include "exchange/exchange_handlers.h"
 #include "port/port_handlers.h"

@@ -1,6 +1,5 @@
 #include "serial/comm.h"
 
-#include "serial/line_settings.h"
 #include "serial/port_names.h"
 #include "serial/port_shared.h"
 #include "serial/read_thread.h"
@@ -39,13 +38,46 @@ void TComm::FailOpen(const std::string& message, const std::string& reason) {
     throw ECommsError(message, reason);
 }
 
+namespace {
+
+// Releases what a half-done open took unless the open completes.
+class ReleaseUnlessOpened {
+public:
+    explicit ReleaseUnlessOpened(std::function<void()> release) : m_release(std::move(release)) {}
+    ~ReleaseUnlessOpened() {
+        if (m_release)
+            m_release();
+    }
+    ReleaseUnlessOpened(const ReleaseUnlessOpened&) = delete;
+    ReleaseUnlessOpened& operator=(const ReleaseUnlessOpened&) = delete;
+    void Opened() { m_release = nullptr; }
+
+private:
+    std::function<void()> m_release;
+};
+
+} // namespace
+
 void TComm::OpenPort() {
     if (IsOpen())
         FailOpen("This serial port already opened", m_devicePath);
-
     const std::string path = ResolvePortName(m_commName, m_deviceLister());
     if (path.empty())
         FailOpen("Error opening serial port", "No serial device is present as " + m_commName);
+    m_portHandle = OpenDevice(path);
+    m_devicePath = path;
+
+    ReleaseUnlessOpened guard([this] { Release(); });
+    PurgeDevice(m_portHandle, true, true);
+    ApplyTimeouts();
+    ApplyLineSettings();
+    CreateSignals();
+    StartThread(m_readerThread, "Unable to create read thread");
+    StartThread(m_writerThread, "Unable to create write thread");
+    guard.Opened();
+}
+
+int TComm::OpenDevice(const std::string& path) {
     const OpenResult opened = OpenSerialDevice(path);
     switch (opened.failure) {
     case OpenFailure::None:
@@ -57,71 +89,43 @@ void TComm::OpenPort() {
     case OpenFailure::NotSerial:
         FailOpen("Cannot setup comm buffer", opened.reason);
     }
+    return opened.fd;
+}
 
-    m_portHandle = opened.fd;
-    m_devicePath = path;
-    PurgeDevice(m_portHandle, true, true);
-    ApplyTimeouts();
-    ApplyLineSettings();
-
-    // On any failure from here the port ends closed, with what was acquired released.
-    auto closeDevice = [this] {
-        CloseDevice(m_portHandle);
-        m_portHandle = -1;
-        m_devicePath.clear();
-        m_rs485Enabled = false;
-    };
+void TComm::CreateSignals() {
     m_stopSignal = CreateSignal();
-    const int budgetSignal = m_stopSignal >= 0 ? CreateSignal() : -1;
-    if (budgetSignal < 0) {
-        const int error = errno;
-        CloseSignal(m_stopSignal);
-        m_stopSignal = -1;
-        closeDevice();
-        FailOpen("Unable to create event", SystemReason(error, path));
-    }
-    m_shared->budget.SetWakeFd(budgetSignal);
-    auto closeSignals = [this, budgetSignal] {
-        CloseSignal(m_stopSignal);
-        m_stopSignal = -1;
-        m_shared->budget.SetWakeFd(-1);
-        CloseSignal(budgetSignal);
-    };
+    m_budgetSignal = m_stopSignal >= 0 ? CreateSignal() : -1;
+    if (m_budgetSignal < 0)
+        FailOpen("Unable to create event", SystemReason(errno, m_devicePath));
+    m_shared->budget.SetWakeFd(m_budgetSignal);
+}
 
+template <typename Thread>
+void TComm::StartThread(std::unique_ptr<Thread>& thread, const char* failure) {
     try {
-        m_readerThread = std::make_unique<TReadThread>(
+        thread = std::make_unique<Thread>(
             ThreadLinks{m_portHandle, m_stopSignal, m_noticeChannel, *m_shared});
-        m_readerThread->Start();
+        thread->Start();
     } catch (const std::exception& e) {
-        m_readerThread.reset();
-        closeSignals();
-        closeDevice();
-        FailOpen("Unable to create read thread", e.what());
+        thread.reset();
+        FailOpen(failure, e.what());
     }
-    try {
-        m_writerThread = std::make_unique<TWriteThread>(
-            ThreadLinks{m_portHandle, m_stopSignal, m_noticeChannel, *m_shared});
-        m_writerThread->Start();
-    } catch (const std::exception& e) {
-        StopReader();
-        m_writerThread.reset();
-        closeSignals();
-        closeDevice();
-        FailOpen("Unable to create write thread", e.what());
-    }
-    m_budgetSignal = budgetSignal;
 }
 
 void TComm::ClosePort() {
-    if (!IsOpen())
-        return;
+    if (IsOpen())
+        Release();
+}
+
+// Stops whatever threads run, then closes the signals and the device.
+void TComm::Release() {
     StopReader();
     StopWriter();
-    CloseSignal(m_stopSignal);
-    m_stopSignal = -1;
     m_shared->budget.SetWakeFd(-1);
     CloseSignal(m_budgetSignal);
     m_budgetSignal = -1;
+    CloseSignal(m_stopSignal);
+    m_stopSignal = -1;
     CloseDevice(m_portHandle);
     m_portHandle = -1;
     m_devicePath.clear();
@@ -153,40 +157,16 @@ bool TComm::WriteBytes(const uint8_t* buffer, uint16_t length) {
 }
 
 void TComm::ApplyLineSettings() {
-    LineSettings s;
-    s.baudRate = m_baudRate;
-    s.parityCheck = m_parityCheck;
-    s.outxCtsFlow = m_outxCtsFlow;
-    s.outxDsrFlow = m_outxDsrFlow;
-    s.dtrControl = m_dtrControl;
-    s.dsrSensitivity = m_dsrSensitivity;
-    s.txContinueOnXoff = m_txContinueOnXoff;
-    s.outxXonXoffFlow = m_outxXonXoffFlow;
-    s.inxXonXoffFlow = m_inxXonXoffFlow;
-    s.replaceWhenParityError = m_replaceWhenParityError;
-    s.ignoreNullChar = m_ignoreNullChar;
-    s.rtsControl = m_rtsControl;
-    s.xonLimit = m_xonLimit;
-    s.xoffLimit = m_xoffLimit;
-    s.byteSize = m_byteSize;
-    s.parity = m_parity;
-    s.stopBits = m_stopBits;
-    s.xonChar = m_xonChar;
-    s.xoffChar = m_xoffChar;
-    s.replacedChar = m_replacedChar;
-
     ReceiveOptions options;
-    options.ignoreNullChar = m_ignoreNullChar;
-    options.errorsMarked = m_parityCheck && m_replaceWhenParityError;
-    options.replacedChar = m_replacedChar;
+    options.ignoreNullChar = m_line.ignoreNullChar;
+    options.errorsMarked = m_line.parityCheck && m_line.replaceWhenParityError;
+    options.replacedChar = m_line.replacedChar;
     m_shared->receiveOptions.store(options.Pack());
-    ApplyDeviceSettings(m_portHandle, s, m_rs485Enabled);
+    ApplyDeviceSettings(m_portHandle, m_line, m_rs485Enabled);
 }
 
 void TComm::ApplyTimeouts() {
-    m_shared->timeouts.Store({m_readIntervalTimeout, m_readTotalTimeoutMultiplier,
-                              m_readTotalTimeoutConstant, m_writeTotalTimeoutMultiplier,
-                              m_writeTotalTimeoutConstant});
+    m_shared->timeouts.Store(m_timeouts);
 }
 
 void TComm::HandleNotice(Notice& notice) {

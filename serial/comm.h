@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serial/comm_settings.h"
 #include "serial/notice_channel.h"
 
 #include <cstdint>
@@ -8,12 +9,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-enum class TDtrControl : uint8_t { DtrEnable, DtrDisable, DtrHandshake };
-enum class TRtsControl : uint8_t { RtsEnable, RtsDisable, RtsHandshake, RtsTransmissionAvailable };
-enum class TByteSize : uint8_t { _5, _6, _7, _8 };
-enum class TParity : uint8_t { None, Odd, Even, Mark, Space };
-enum class TStopBits : uint8_t { _1, _1_5, _2 };
 
 // Raised by OpenPort. what() is the fixed message; Reason() says what the system reported, for
 // example "Permission denied: /dev/ttyUSB0", and is empty when there is nothing to add.
@@ -76,68 +71,73 @@ public:
     // Replaces the device list that COM names resolve against (the sysfs scan by default).
     void SetDeviceLister(TDeviceLister lister);
 
-    // Published properties. Setters do nothing when the value is unchanged; otherwise they store
-    // it and, while open, re-apply the line settings or the timeouts at once. CommName and
-    // Parity are only stored: they take effect at the next OpenPort.
+    // Published properties, each a field of the line settings or the timeouts. Setters do
+    // nothing when the value is unchanged; otherwise they store it and, while open, re-apply the
+    // line settings or the timeouts at once. CommName and Parity are only stored: they take
+    // effect at the next OpenPort.
     const std::string& CommName() const { return m_commName; }
     void SetCommName(const std::string& value) { m_commName = value; }
-    uint32_t BaudRate() const { return m_baudRate; }
-    void SetBaudRate(uint32_t value) { SetLineProperty(m_baudRate, value); }
-    bool ParityCheck() const { return m_parityCheck; }
-    void SetParityCheck(bool value) { SetLineProperty(m_parityCheck, value); }
-    bool Outx_CtsFlow() const { return m_outxCtsFlow; }
-    void SetOutx_CtsFlow(bool value) { SetLineProperty(m_outxCtsFlow, value); }
-    bool Outx_DsrFlow() const { return m_outxDsrFlow; }
-    void SetOutx_DsrFlow(bool value) { SetLineProperty(m_outxDsrFlow, value); }
-    TDtrControl DtrControl() const { return m_dtrControl; }
-    void SetDtrControl(TDtrControl value) { SetLineProperty(m_dtrControl, value); }
-    bool DsrSensitivity() const { return m_dsrSensitivity; }
-    void SetDsrSensitivity(bool value) { SetLineProperty(m_dsrSensitivity, value); }
-    bool TxContinueOnXoff() const { return m_txContinueOnXoff; }
-    void SetTxContinueOnXoff(bool value) { SetLineProperty(m_txContinueOnXoff, value); }
-    bool Outx_XonXoffFlow() const { return m_outxXonXoffFlow; }
-    void SetOutx_XonXoffFlow(bool value) { SetLineProperty(m_outxXonXoffFlow, value); }
-    bool Inx_XonXoffFlow() const { return m_inxXonXoffFlow; }
-    void SetInx_XonXoffFlow(bool value) { SetLineProperty(m_inxXonXoffFlow, value); }
-    bool ReplaceWhenParityError() const { return m_replaceWhenParityError; }
-    void SetReplaceWhenParityError(bool value) { SetLineProperty(m_replaceWhenParityError, value); }
-    bool IgnoreNullChar() const { return m_ignoreNullChar; }
-    void SetIgnoreNullChar(bool value) { SetLineProperty(m_ignoreNullChar, value); }
-    TRtsControl RtsControl() const { return m_rtsControl; }
-    void SetRtsControl(TRtsControl value) { SetLineProperty(m_rtsControl, value); }
-    uint16_t XonLimit() const { return m_xonLimit; }
-    void SetXonLimit(uint16_t value) { SetLineProperty(m_xonLimit, value); }
-    uint16_t XoffLimit() const { return m_xoffLimit; }
-    void SetXoffLimit(uint16_t value) { SetLineProperty(m_xoffLimit, value); }
-    TByteSize ByteSize() const { return m_byteSize; }
-    void SetByteSize(TByteSize value) { SetLineProperty(m_byteSize, value); }
-    TParity Parity() const { return m_parity; }
-    void SetParity(TParity value) { m_parity = value; }
-    TStopBits StopBits() const { return m_stopBits; }
-    void SetStopBits(TStopBits value) { SetLineProperty(m_stopBits, value); }
-    uint8_t XonChar() const { return m_xonChar; }
-    void SetXonChar(uint8_t value) { SetLineProperty(m_xonChar, value); }
-    uint8_t XoffChar() const { return m_xoffChar; }
-    void SetXoffChar(uint8_t value) { SetLineProperty(m_xoffChar, value); }
-    uint8_t ReplacedChar() const { return m_replacedChar; }
-    void SetReplacedChar(uint8_t value) { SetLineProperty(m_replacedChar, value); }
-    uint32_t ReadIntervalTimeout() const { return m_readIntervalTimeout; }
-    void SetReadIntervalTimeout(uint32_t value) { SetTimeout(m_readIntervalTimeout, value); }
-    uint32_t ReadTotalTimeoutMultiplier() const { return m_readTotalTimeoutMultiplier; }
+    uint32_t BaudRate() const { return m_line.baudRate; }
+    void SetBaudRate(uint32_t value) { SetLineProperty(&LineSettings::baudRate, value); }
+    bool ParityCheck() const { return m_line.parityCheck; }
+    void SetParityCheck(bool value) { SetLineProperty(&LineSettings::parityCheck, value); }
+    bool Outx_CtsFlow() const { return m_line.outxCtsFlow; }
+    void SetOutx_CtsFlow(bool value) { SetLineProperty(&LineSettings::outxCtsFlow, value); }
+    bool Outx_DsrFlow() const { return m_line.outxDsrFlow; }
+    void SetOutx_DsrFlow(bool value) { SetLineProperty(&LineSettings::outxDsrFlow, value); }
+    TDtrControl DtrControl() const { return m_line.dtrControl; }
+    void SetDtrControl(TDtrControl value) { SetLineProperty(&LineSettings::dtrControl, value); }
+    bool DsrSensitivity() const { return m_line.dsrSensitivity; }
+    void SetDsrSensitivity(bool value) { SetLineProperty(&LineSettings::dsrSensitivity, value); }
+    bool TxContinueOnXoff() const { return m_line.txContinueOnXoff; }
+    void SetTxContinueOnXoff(bool value) {
+        SetLineProperty(&LineSettings::txContinueOnXoff, value);
+    }
+    bool Outx_XonXoffFlow() const { return m_line.outxXonXoffFlow; }
+    void SetOutx_XonXoffFlow(bool value) { SetLineProperty(&LineSettings::outxXonXoffFlow, value); }
+    bool Inx_XonXoffFlow() const { return m_line.inxXonXoffFlow; }
+    void SetInx_XonXoffFlow(bool value) { SetLineProperty(&LineSettings::inxXonXoffFlow, value); }
+    bool ReplaceWhenParityError() const { return m_line.replaceWhenParityError; }
+    void SetReplaceWhenParityError(bool value) {
+        SetLineProperty(&LineSettings::replaceWhenParityError, value);
+    }
+    bool IgnoreNullChar() const { return m_line.ignoreNullChar; }
+    void SetIgnoreNullChar(bool value) { SetLineProperty(&LineSettings::ignoreNullChar, value); }
+    TRtsControl RtsControl() const { return m_line.rtsControl; }
+    void SetRtsControl(TRtsControl value) { SetLineProperty(&LineSettings::rtsControl, value); }
+    uint16_t XonLimit() const { return m_line.xonLimit; }
+    void SetXonLimit(uint16_t value) { SetLineProperty(&LineSettings::xonLimit, value); }
+    uint16_t XoffLimit() const { return m_line.xoffLimit; }
+    void SetXoffLimit(uint16_t value) { SetLineProperty(&LineSettings::xoffLimit, value); }
+    TByteSize ByteSize() const { return m_line.byteSize; }
+    void SetByteSize(TByteSize value) { SetLineProperty(&LineSettings::byteSize, value); }
+    TParity Parity() const { return m_line.parity; }
+    void SetParity(TParity value) { m_line.parity = value; }
+    TStopBits StopBits() const { return m_line.stopBits; }
+    void SetStopBits(TStopBits value) { SetLineProperty(&LineSettings::stopBits, value); }
+    uint8_t XonChar() const { return m_line.xonChar; }
+    void SetXonChar(uint8_t value) { SetLineProperty(&LineSettings::xonChar, value); }
+    uint8_t XoffChar() const { return m_line.xoffChar; }
+    void SetXoffChar(uint8_t value) { SetLineProperty(&LineSettings::xoffChar, value); }
+    uint8_t ReplacedChar() const { return m_line.replacedChar; }
+    void SetReplacedChar(uint8_t value) { SetLineProperty(&LineSettings::replacedChar, value); }
+    uint32_t ReadIntervalTimeout() const { return m_timeouts.readInterval; }
+    void SetReadIntervalTimeout(uint32_t value) { SetTimeout(&CommTimeouts::readInterval, value); }
+    uint32_t ReadTotalTimeoutMultiplier() const { return m_timeouts.readTotalMultiplier; }
     void SetReadTotalTimeoutMultiplier(uint32_t value) {
-        SetTimeout(m_readTotalTimeoutMultiplier, value);
+        SetTimeout(&CommTimeouts::readTotalMultiplier, value);
     }
-    uint32_t ReadTotalTimeoutConstant() const { return m_readTotalTimeoutConstant; }
+    uint32_t ReadTotalTimeoutConstant() const { return m_timeouts.readTotalConstant; }
     void SetReadTotalTimeoutConstant(uint32_t value) {
-        SetTimeout(m_readTotalTimeoutConstant, value);
+        SetTimeout(&CommTimeouts::readTotalConstant, value);
     }
-    uint32_t WriteTotalTimeoutMultiplier() const { return m_writeTotalTimeoutMultiplier; }
+    uint32_t WriteTotalTimeoutMultiplier() const { return m_timeouts.writeTotalMultiplier; }
     void SetWriteTotalTimeoutMultiplier(uint32_t value) {
-        SetTimeout(m_writeTotalTimeoutMultiplier, value);
+        SetTimeout(&CommTimeouts::writeTotalMultiplier, value);
     }
-    uint32_t WriteTotalTimeoutConstant() const { return m_writeTotalTimeoutConstant; }
+    uint32_t WriteTotalTimeoutConstant() const { return m_timeouts.writeTotalConstant; }
     void SetWriteTotalTimeoutConstant(uint32_t value) {
-        SetTimeout(m_writeTotalTimeoutConstant, value);
+        SetTimeout(&CommTimeouts::writeTotalConstant, value);
     }
 
     // Events, raised on the main thread by the notices of the threads. Unassigned events are
@@ -155,20 +155,29 @@ public:
     size_t BytesInFlight() const;
 
 private:
-    template <typename T> void SetLineProperty(T& field, T value) {
-        if (field == value)
+    template <typename T> void SetLineProperty(T LineSettings::*field, T value) {
+        if (m_line.*field == value)
             return;
-        field = value;
+        m_line.*field = value;
         if (IsOpen())
             ApplyLineSettings();
     }
-    void SetTimeout(uint32_t& field, uint32_t value) {
-        if (field == value)
+    void SetTimeout(uint32_t CommTimeouts::*field, uint32_t value) {
+        if (m_timeouts.*field == value)
             return;
-        field = value;
+        m_timeouts.*field = value;
         if (IsOpen())
             ApplyTimeouts();
     }
+
+    // The steps of OpenPort; each throws ECommsError.
+    int OpenDevice(const std::string& path);
+    void CreateSignals();
+    template <typename Thread>
+    void StartThread(std::unique_ptr<Thread>& thread, const char* failure);
+    // Stops the threads that run and closes the signals and the device: the end of ClosePort,
+    // and what a failed open undoes.
+    void Release();
 
     void ApplyLineSettings();
     void ApplyTimeouts();
@@ -189,29 +198,6 @@ private:
     bool m_rs485Enabled = false;
 
     std::string m_commName = "COM1";
-    uint32_t m_baudRate = 9600;
-    bool m_parityCheck = false;
-    bool m_outxCtsFlow = false;
-    bool m_outxDsrFlow = false;
-    TDtrControl m_dtrControl = TDtrControl::DtrEnable;
-    bool m_dsrSensitivity = false;
-    bool m_txContinueOnXoff = true;
-    bool m_outxXonXoffFlow = false;
-    bool m_inxXonXoffFlow = false;
-    bool m_replaceWhenParityError = false;
-    bool m_ignoreNullChar = false;
-    TRtsControl m_rtsControl = TRtsControl::RtsEnable;
-    uint16_t m_xonLimit = 500;
-    uint16_t m_xoffLimit = 500;
-    TByteSize m_byteSize = TByteSize::_8;
-    TParity m_parity = TParity::None;
-    TStopBits m_stopBits = TStopBits::_1;
-    uint8_t m_xonChar = 17;
-    uint8_t m_xoffChar = 19;
-    uint8_t m_replacedChar = 0;
-    uint32_t m_readIntervalTimeout = 100;
-    uint32_t m_readTotalTimeoutMultiplier = 0;
-    uint32_t m_readTotalTimeoutConstant = 0;
-    uint32_t m_writeTotalTimeoutMultiplier = 0;
-    uint32_t m_writeTotalTimeoutConstant = 0;
+    LineSettings m_line;
+    CommTimeouts m_timeouts;
 };

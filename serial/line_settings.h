@@ -1,35 +1,12 @@
 #pragma once
 
-// Internal: the line settings as plain values, and their translation to termios.
+// Internal: the translation of the line settings to termios and to the modem lines.
 
-#include "serial/comm.h"
+#include "serial/comm_settings.h"
 
 #include <termios.h>
 
 namespace serial_detail {
-
-struct LineSettings {
-    uint32_t baudRate = 9600;
-    bool parityCheck = false;
-    bool outxCtsFlow = false;
-    bool outxDsrFlow = false;
-    TDtrControl dtrControl = TDtrControl::DtrEnable;
-    bool dsrSensitivity = false;
-    bool txContinueOnXoff = true;
-    bool outxXonXoffFlow = false;
-    bool inxXonXoffFlow = false;
-    bool replaceWhenParityError = false;
-    bool ignoreNullChar = false;
-    TRtsControl rtsControl = TRtsControl::RtsEnable;
-    uint16_t xonLimit = 500;
-    uint16_t xoffLimit = 500;
-    TByteSize byteSize = TByteSize::_8;
-    TParity parity = TParity::None;
-    TStopBits stopBits = TStopBits::_1;
-    uint8_t xonChar = 17;
-    uint8_t xoffChar = 19;
-    uint8_t replacedChar = 0;
-};
 
 // Raw mode: no echo, no canonical input, no signals, no translation of characters either way;
 // the receiver on and modem-status lines ignored for open and read. Leaves the speed alone.

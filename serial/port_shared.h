@@ -3,6 +3,7 @@
 // Internal: state the component shares with its read and write threads. Every field is either
 // atomic or written only while no thread runs.
 
+#include "serial/comm_settings.h"
 #include "serial/notice_channel.h"
 #include "serial/receive_filter.h"
 
@@ -12,25 +13,15 @@
 
 namespace serial_detail {
 
-inline constexpr uint32_t MAXDWORD = 0xFFFFFFFFu;
-
-// Timeouts in milliseconds, with the meaning of the Windows COMMTIMEOUTS fields.
-struct CommTimeouts {
-    uint32_t readInterval = 100;
-    uint32_t readTotalMultiplier = 0;
-    uint32_t readTotalConstant = 0;
-    uint32_t writeTotalMultiplier = 0;
-    uint32_t writeTotalConstant = 0;
-};
-
 // Timeouts the main thread changes while the threads read them at the start of each operation.
 class SharedTimeouts {
 public:
+    SharedTimeouts() { Store(CommTimeouts{}); }
     void Store(const CommTimeouts& t);
     CommTimeouts Load() const;
 
 private:
-    std::atomic<uint32_t> m_values[5] = {100, 0, 0, 0, 0};
+    std::atomic<uint32_t> m_values[5];
 };
 
 // Bounds the received bytes handed to the main thread and not yet handled. The read thread

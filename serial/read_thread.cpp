@@ -1,29 +1,21 @@
 #include "serial/read_thread.h"
 
+#include "serial/read_plan.h"
+
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <new>
 #include <poll.h>
 #include <unistd.h>
 
 using namespace serial_detail;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
 // How often the driver's line counters are looked at; they count, so nothing is missed, but a
 // ring or carrier change is reported this much later at worst.
 constexpr int LineEventPollMs = 50;
-
-// Milliseconds from now until `deadline`, rounded up so a wake-up never comes early.
-int MillisecondsUntil(Clock::time_point deadline, Clock::time_point now) {
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count();
-    if (us <= 0)
-        return 0;
-    const auto ms = (us + 999) / 1000;
-    return ms > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(ms);
-}
 
 } // namespace
 
@@ -75,31 +67,27 @@ void TReadThread::Execute() {
 }
 
 TReadThread::ReadEnd TReadThread::ReadBlock() {
-    const CommTimeouts t = m_links.shared.timeouts.Load();
-
-    // "Return at once with what is there", and its variant that first waits up to the constant
-    // for one byte.
-    const bool immediate =
-        t.readInterval == MAXDWORD && t.readTotalMultiplier == 0 && t.readTotalConstant == 0;
-    const bool firstByteOnly = t.readInterval == MAXDWORD && t.readTotalMultiplier == MAXDWORD &&
-                               t.readTotalConstant != 0 && t.readTotalConstant != MAXDWORD;
-    const bool useInterval = t.readInterval != 0 && t.readInterval != MAXDWORD;
-
+    const ReadPlan plan = PlanRead(m_links.shared.timeouts.Load(), BlockSize);
     const Clock::time_point start = Clock::now();
-    bool hasDeadline = false;
-    Clock::time_point deadline;
-    if (firstByteOnly) {
-        hasDeadline = true;
-        deadline = start + std::chrono::milliseconds(t.readTotalConstant);
-    } else if (!immediate && (t.readTotalMultiplier != 0 || t.readTotalConstant != 0)) {
-        hasDeadline = true;
-        const uint64_t total = uint64_t(t.readTotalMultiplier) * BlockSize + t.readTotalConstant;
-        deadline = start + std::chrono::milliseconds(total);
-    }
-
-    m_count = 0;
     Clock::time_point lastByte = start;
     bool hangUpSeen = false;
+    m_count = 0;
+    for (;;) {
+        if (const std::optional<ReadEnd> end = ReadWaiting(lastByte))
+            return *end;
+        if (hangUpSeen)
+            return ReadEnd::HangUp; // poll reported hang-up or error but nothing can be read
+        int waitMs = MillisecondsToWait(plan, start, lastByte, m_count, Clock::now());
+        if (waitMs == 0)
+            return ReadEnd::Complete;
+        if (m_hasLineCounters)
+            waitMs = waitMs < 0 ? LineEventPollMs : std::min(waitMs, LineEventPollMs);
+        if (const std::optional<ReadEnd> end = WaitForBytes(waitMs, hangUpSeen))
+            return *end;
+    }
+}
+
+std::optional<TReadThread::ReadEnd> TReadThread::ReadWaiting(Clock::time_point& lastByte) {
     for (;;) {
         const ssize_t n = ::read(m_links.portHandle, m_buffer + m_count, BlockSize - m_count);
         if (n > 0) {
@@ -118,48 +106,29 @@ TReadThread::ReadEnd TReadThread::ReadBlock() {
             return ReadEnd::HangUp; // end of file: the other end of the line is gone
         if (errno == EINTR)
             continue;
-        if (errno == EBADF)
-            return ReadEnd::InvalidHandle;
-        if (errno != EAGAIN)
-            return ReadEnd::HangUp;
-        if (hangUpSeen)
-            return ReadEnd::HangUp; // poll reported hang-up or error but nothing can be read
-
-        if (immediate || (firstByteOnly && m_count > 0))
-            return ReadEnd::Complete;
-        const Clock::time_point now = Clock::now();
-        int waitMs = -1;
-        if (hasDeadline) {
-            waitMs = MillisecondsUntil(deadline, now);
-            if (waitMs == 0)
-                return ReadEnd::Complete;
-        }
-        if (useInterval && m_count > 0) {
-            const int intervalMs =
-                MillisecondsUntil(lastByte + std::chrono::milliseconds(t.readInterval), now);
-            if (intervalMs == 0)
-                return ReadEnd::Complete;
-            waitMs = waitMs < 0 ? intervalMs : std::min(waitMs, intervalMs);
-        }
-        if (m_hasLineCounters)
-            waitMs = waitMs < 0 ? LineEventPollMs : std::min(waitMs, LineEventPollMs);
-
-        pollfd fds[2] = {{m_links.stopSignal, POLLIN, 0}, {m_links.portHandle, POLLIN, 0}};
-        if (::poll(fds, 2, waitMs) < 0) {
-            if (errno == EINTR)
-                continue;
-            m_links.PostHangup();
-            return ReadEnd::Failed;
-        }
-        if (fds[0].revents != 0)
-            return ReadEnd::Stopped;
-        if (m_hasLineCounters && !CheckLineEvents())
-            return ReadEnd::Failed;
-        if (fds[1].revents & POLLNVAL)
-            return ReadEnd::InvalidHandle;
-        if (fds[1].revents & (POLLHUP | POLLERR))
-            hangUpSeen = true;
+        if (errno == EAGAIN)
+            return std::nullopt;
+        return errno == EBADF ? ReadEnd::InvalidHandle : ReadEnd::HangUp;
     }
+}
+
+std::optional<TReadThread::ReadEnd> TReadThread::WaitForBytes(int waitMs, bool& hangUpSeen) {
+    pollfd fds[2] = {{m_links.stopSignal, POLLIN, 0}, {m_links.portHandle, POLLIN, 0}};
+    if (::poll(fds, 2, waitMs) < 0) {
+        if (errno == EINTR)
+            return std::nullopt;
+        m_links.PostHangup();
+        return ReadEnd::Failed;
+    }
+    if (fds[0].revents != 0)
+        return ReadEnd::Stopped;
+    if (m_hasLineCounters && !CheckLineEvents())
+        return ReadEnd::Failed;
+    if (fds[1].revents & POLLNVAL)
+        return ReadEnd::InvalidHandle;
+    if (fds[1].revents & (POLLHUP | POLLERR))
+        hangUpSeen = true;
+    return std::nullopt;
 }
 
 bool TReadThread::ForwardData() {

@@ -2,12 +2,14 @@
 
 // Internal: the read thread of an open port.
 
+#include "serial/deadline.h"
 #include "serial/notice_channel.h"
 #include "serial/port_shared.h"
 #include "serial/receive_filter.h"
 #include "serial/serial_device.h"
 
 #include <cstdint>
+#include <optional>
 #include <thread>
 
 class TReadThread {
@@ -28,6 +30,10 @@ private:
     void Execute();
     // Reads one block into m_buffer, m_count bytes, under the current timeouts.
     ReadEnd ReadBlock();
+    // Reads what the driver holds, up to a full block; nothing when the driver is drained.
+    std::optional<ReadEnd> ReadWaiting(serial_detail::Clock::time_point& lastByte);
+    // Waits up to waitMs (-1: without limit) for bytes, the stop signal or a line event.
+    std::optional<ReadEnd> WaitForBytes(int waitMs, bool& hangUpSeen);
     bool ForwardData();
     bool CheckLineEvents();
 

@@ -3,12 +3,12 @@
 // Internal: the operating system's serial and signalling services, as the component and its
 // threads need them. Implemented for POSIX/Linux in serial_device_posix.cpp.
 
+#include "serial/comm_settings.h"
+
 #include <cstdint>
 #include <string>
 
 namespace serial_detail {
-
-struct LineSettings;
 
 enum class OpenFailure { None, CannotOpen, NotCharDevice, NotSerial };
 

@@ -2,6 +2,7 @@
 
 #include "serial/line_settings.h"
 #include "serial/linux_baud.h"
+#include "serial/notice_channel.h"
 
 #include <cerrno>
 #include <cstring>
@@ -115,28 +116,40 @@ bool ReadLineCounters(int fd, LineCounters& counters) {
     return true;
 }
 
-uint32_t LineErrorFlags(const LineCounters& before, const LineCounters& after) {
+namespace {
+
+// Each counter beside the flag a change of it raises.
+struct CounterFlag {
+    int LineCounters::*counter;
+    uint32_t flag;
+};
+constexpr CounterFlag LineErrorCounters[] = {{&LineCounters::bufOverrun, CE_RXOVER},
+                                             {&LineCounters::overrun, CE_OVERRUN},
+                                             {&LineCounters::parity, CE_RXPARITY},
+                                             {&LineCounters::frame, CE_FRAME},
+                                             {&LineCounters::brk, CE_BREAK}};
+constexpr CounterFlag ModemEventCounters[] = {{&LineCounters::dcd, MODEM_CARRIER},
+                                              {&LineCounters::rng, MODEM_RING}};
+
+template <std::size_t N>
+uint32_t ChangedFlags(const CounterFlag (&table)[N], const LineCounters& before,
+                      const LineCounters& after) {
     uint32_t flags = 0;
-    if (after.bufOverrun != before.bufOverrun)
-        flags |= 0x01; // CE_RXOVER
-    if (after.overrun != before.overrun)
-        flags |= 0x02; // CE_OVERRUN
-    if (after.parity != before.parity)
-        flags |= 0x04; // CE_RXPARITY
-    if (after.frame != before.frame)
-        flags |= 0x08; // CE_FRAME
-    if (after.brk != before.brk)
-        flags |= 0x10; // CE_BREAK
+    for (const CounterFlag& entry : table) {
+        if (after.*entry.counter != before.*entry.counter)
+            flags |= entry.flag;
+    }
     return flags;
 }
 
+} // namespace
+
+uint32_t LineErrorFlags(const LineCounters& before, const LineCounters& after) {
+    return ChangedFlags(LineErrorCounters, before, after);
+}
+
 uint32_t ModemEventBits(const LineCounters& before, const LineCounters& after) {
-    uint32_t bits = 0;
-    if (after.dcd != before.dcd)
-        bits |= 8;
-    if (after.rng != before.rng)
-        bits |= 4;
-    return bits;
+    return ChangedFlags(ModemEventCounters, before, after);
 }
 
 int CreateSignal() {

@@ -2,24 +2,53 @@
 
 #include "serial/serial_device.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <limits.h>
 #include <new>
 #include <poll.h>
-#include <sys/uio.h>
 #include <system_error>
 #include <unistd.h>
 
 using namespace serial_detail;
-using Clock = std::chrono::steady_clock;
 
 namespace {
+
 // Requests gathered into one writev(); bytes still go out in request order.
 constexpr size_t MaxGather = 64;
+
 } // namespace
+
+TWriteThread::BatchCursor::BatchCursor(std::vector<Request>& batch) : m_batch(batch) {}
+
+int TWriteThread::BatchCursor::Gather(iovec* iov, size_t max) const {
+    size_t count = 0;
+    for (size_t i = m_first; i < m_batch.size() && count < max; ++i, ++count) {
+        const size_t skip = i == m_first ? m_offset : 0;
+        iov[count].iov_base = m_batch[i].bytes.get() + skip;
+        iov[count].iov_len = m_batch[i].length - skip;
+    }
+    return static_cast<int>(count);
+}
+
+bool TWriteThread::BatchCursor::Advance(size_t written) {
+    const size_t firstBefore = m_first;
+    while (written > 0) {
+        const size_t rest = Remaining();
+        if (written < rest) {
+            m_offset += written;
+            break;
+        }
+        written -= rest;
+        Skip();
+    }
+    return m_first != firstBefore;
+}
+
+void TWriteThread::BatchCursor::Skip() {
+    m_batch[m_first].bytes.reset();
+    ++m_first;
+    m_offset = 0;
+}
 
 TWriteThread::TWriteThread(const ThreadLinks& links) : m_links(links) {}
 
@@ -111,54 +140,17 @@ void TWriteThread::Execute() {
 }
 
 bool TWriteThread::WriteRequests(std::vector<Request>& batch) {
-    size_t first = 0;  // the request being written
-    size_t offset = 0; // bytes of it already written
-    Clock::time_point deadline;
-    bool hasDeadline = false;
-    bool progressed = false;
-
-    // The write timeouts apply to each request as a write of its remaining bytes.
-    auto startTimeout = [&] {
-        const CommTimeouts t = m_links.shared.timeouts.Load();
-        hasDeadline = t.writeTotalMultiplier != 0 || t.writeTotalConstant != 0;
-        if (hasDeadline && first < batch.size()) {
-            const uint64_t remaining = batch[first].length - offset;
-            deadline = Clock::now() +
-                       std::chrono::milliseconds(uint64_t(t.writeTotalMultiplier) * remaining +
-                                                 t.writeTotalConstant);
-        }
-        progressed = false;
-    };
-    startTimeout();
-
-    while (first < batch.size()) {
+    BatchCursor cursor(batch);
+    std::optional<Clock::time_point> deadline = RequestDeadline(cursor);
+    bool progressed = false; // bytes of the current request went out since its deadline was set
+    while (!cursor.Done()) {
         iovec iov[MaxGather];
-        size_t count = 0;
-        for (size_t i = first; i < batch.size() && count < MaxGather; ++i, ++count) {
-            const size_t skip = i == first ? offset : 0;
-            iov[count].iov_base = batch[i].bytes.get() + skip;
-            iov[count].iov_len = batch[i].length - skip;
-        }
-        const ssize_t written = ::writev(m_links.portHandle, iov, static_cast<int>(count));
+        const ssize_t written = ::writev(m_links.portHandle, iov, cursor.Gather(iov, MaxGather));
         if (written > 0) {
-            size_t left = static_cast<size_t>(written);
-            const size_t firstBefore = first;
-            while (left > 0) {
-                const size_t rest = batch[first].length - offset;
-                if (left < rest) {
-                    offset += left;
-                    left = 0;
-                } else {
-                    left -= rest;
-                    batch[first].bytes.reset();
-                    ++first;
-                    offset = 0;
-                }
-            }
-            if (first != firstBefore)
-                startTimeout();
-            else
-                progressed = true;
+            const bool nextRequest = cursor.Advance(static_cast<size_t>(written));
+            if (nextRequest)
+                deadline = RequestDeadline(cursor);
+            progressed = !nextRequest;
             continue;
         }
         if (written < 0 && errno == EINTR)
@@ -170,14 +162,7 @@ bool TWriteThread::WriteRequests(std::vector<Request>& batch) {
             return false;
         }
 
-        int waitMs = -1;
-        if (hasDeadline) {
-            const auto us =
-                std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now())
-                    .count();
-            waitMs = us <= 0 ? 0 : static_cast<int>(std::min<int64_t>((us + 999) / 1000, INT_MAX));
-        }
-        switch (WaitWritable(waitMs)) {
+        switch (WaitWritable(deadline ? MillisecondsUntil(*deadline, Clock::now()) : -1)) {
         case WaitEnd::Ready:
             break;
         case WaitEnd::Stopped:
@@ -187,16 +172,24 @@ bool TWriteThread::WriteRequests(std::vector<Request>& batch) {
             return false;
         case WaitEnd::TimedOut:
             // The line took nothing of this request in its time: give up the rest of it.
-            if (!progressed) {
-                batch[first].bytes.reset();
-                ++first;
-                offset = 0;
-            }
-            startTimeout();
+            if (!progressed)
+                cursor.Skip();
+            deadline = RequestDeadline(cursor);
+            progressed = false;
             break;
         }
     }
     return true;
+}
+
+// The write timeouts apply to each request as a write of its remaining bytes.
+std::optional<Clock::time_point> TWriteThread::RequestDeadline(const BatchCursor& cursor) const {
+    const CommTimeouts t = m_links.shared.timeouts.Load();
+    if ((t.writeTotalMultiplier == 0 && t.writeTotalConstant == 0) || cursor.Done())
+        return std::nullopt;
+    return Clock::now() +
+           std::chrono::milliseconds(uint64_t(t.writeTotalMultiplier) * cursor.Remaining() +
+                                     t.writeTotalConstant);
 }
 
 TWriteThread::WaitEnd TWriteThread::WaitWritable(int timeoutMs) {

@@ -2,6 +2,7 @@
 
 // Internal: the write thread of an open port and its request queue.
 
+#include "serial/deadline.h"
 #include "serial/notice_channel.h"
 #include "serial/port_shared.h"
 
@@ -9,6 +10,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <sys/uio.h>
 #include <thread>
 #include <vector>
 
@@ -33,10 +36,33 @@ private:
     };
     enum class WaitEnd { Ready, Stopped, TimedOut, Failed };
 
+    // Where the writing of a batch stands: the request being written and how much of it went.
+    // A request leaves the batch (its bytes released) once it is whole.
+    class BatchCursor {
+    public:
+        explicit BatchCursor(std::vector<Request>& batch);
+        bool Done() const { return m_first == m_batch.size(); }
+        // Bytes of the current request still to go.
+        size_t Remaining() const { return m_batch[m_first].length - m_offset; }
+        // Points iov at what is still to go, up to max requests; returns how many entries.
+        int Gather(iovec* iov, size_t max) const;
+        // Counts written bytes as gone; true when a later request is now the current one.
+        bool Advance(size_t written);
+        // Gives up the rest of the current request.
+        void Skip();
+
+    private:
+        std::vector<Request>& m_batch;
+        size_t m_first = 0;
+        size_t m_offset = 0;
+    };
+
     void Execute();
     // Writes the requests in order, each completely (or until its write timeout runs out with
     // no progress). False ends the thread.
     bool WriteRequests(std::vector<Request>& batch);
+    std::optional<serial_detail::Clock::time_point>
+    RequestDeadline(const BatchCursor& cursor) const;
     WaitEnd WaitWritable(int timeoutMs);
 
     const serial_detail::ThreadLinks m_links;

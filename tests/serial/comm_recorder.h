@@ -59,3 +59,14 @@ inline void OpenOn(TComm& comm, PumpedNoticeChannel& channel, const PtyPair& pty
     comm.OpenPort();
     channel.PumpUntil([&] { return recorder.sendEmpties > 0; }, std::chrono::milliseconds(2000));
 }
+
+// The set-up most serial tests share: a component on a pseudo-terminal, its channel pumped by
+// the test, every event recorded. Open() opens the pty's slave and waits until both threads run.
+struct CommOnPty {
+    PtyPair pty;
+    PumpedNoticeChannel channel;
+    TComm comm{channel};
+    CommRecorder recorder{comm};
+
+    void Open() { OpenOn(comm, channel, pty, recorder); }
+};

@@ -94,10 +94,8 @@ void TstComm::openErrors() {
     name.replace("@file", dir.filePath("file")).replace("@dir", dir.path());
     reasonPart.replace("@file", dir.filePath("file")).replace("@dir", dir.path());
 
-    PtyPair pty;
-    PumpedNoticeChannel channel;
-    TComm comm(channel);
-    CommRecorder recorder(comm);
+    CommOnPty line;
+    auto& [pty, channel, comm, recorder] = line;
     comm.SetDeviceLister([&] { return std::vector{pty.SlavePath()}; });
     comm.SetCommName(name.toStdString());
     try {
@@ -119,11 +117,9 @@ void TstComm::openErrors() {
 }
 
 void TstComm::openTwiceKeepsThePortWorking() {
-    PtyPair pty;
-    PumpedNoticeChannel channel;
-    TComm comm(channel);
-    CommRecorder recorder(comm);
-    OpenOn(comm, channel, pty, recorder);
+    CommOnPty line;
+    auto& [pty, channel, comm, recorder] = line;
+    line.Open();
     try {
         comm.OpenPort();
         QFAIL("second OpenPort did not throw");
@@ -138,11 +134,9 @@ void TstComm::openTwiceKeepsThePortWorking() {
 }
 
 void TstComm::secondOpenOfTheSameDeviceFails() {
-    PtyPair pty;
-    PumpedNoticeChannel channel;
-    TComm comm(channel);
-    CommRecorder recorder(comm);
-    OpenOn(comm, channel, pty, recorder);
+    CommOnPty line;
+    auto& [pty, channel, comm, recorder] = line;
+    line.Open();
 
     PumpedNoticeChannel otherChannel;
     TComm other(otherChannel);
@@ -163,16 +157,13 @@ void TstComm::secondOpenOfTheSameDeviceFails() {
 }
 
 void TstComm::defaultSettingsReadBack() {
-    PtyPair pty;
+    CommOnPty line;
+    auto& [pty, channel, comm, recorder] = line;
     // Start from a cooked terminal, as a fresh pty is.
     termios cooked{};
     QCOMPARE(tcgetattr(pty.Slave(), &cooked), 0);
     QVERIFY(cooked.c_lflag & ICANON);
-
-    PumpedNoticeChannel channel;
-    TComm comm(channel);
-    CommRecorder recorder(comm);
-    OpenOn(comm, channel, pty, recorder);
+    line.Open();
 
     termios tio{};
     QCOMPARE(tcgetattr(pty.Slave(), &tio), 0);
@@ -217,13 +208,11 @@ void TstComm::baudRateReadBack() {
     QFETCH(int, stopBits);
     QFETCH(bool, twoStopBitsOnLine);
 
-    PtyPair pty;
-    PumpedNoticeChannel channel;
-    TComm comm(channel);
-    CommRecorder recorder(comm);
+    CommOnPty line;
+    auto& [pty, channel, comm, recorder] = line;
     comm.SetBaudRate(openRate);
     comm.SetStopBits(static_cast<TStopBits>(stopBits));
-    OpenOn(comm, channel, pty, recorder);
+    line.Open();
 
     uint32_t baud = 0;
     QVERIFY(serial_detail::GetExactBaudRate(pty.Slave(), baud));
@@ -245,11 +234,9 @@ void TstComm::baudRateReadBack() {
 }
 
 void TstComm::settersApplyOnlyChanges() {
-    PtyPair pty;
-    PumpedNoticeChannel channel;
-    TComm comm(channel);
-    CommRecorder recorder(comm);
-    OpenOn(comm, channel, pty, recorder);
+    CommOnPty line;
+    auto& [pty, channel, comm, recorder] = line;
+    line.Open();
 
     // Disturb the line behind the component's back; only a real change re-applies.
     auto disturb = [&] {

@@ -1,4 +1,5 @@
 #include "serial/line_settings.h"
+#include "serial/notice_channel.h"
 #include "serial/receive_filter.h"
 #include "serial/serial_device.h"
 
@@ -13,6 +14,8 @@ Q_DECLARE_METATYPE(TParity)
 Q_DECLARE_METATYPE(TStopBits)
 Q_DECLARE_METATYPE(TDtrControl)
 Q_DECLARE_METATYPE(TRtsControl)
+using CounterField = int LineCounters::*;
+Q_DECLARE_METATYPE(CounterField)
 
 class TstLineSettings : public QObject {
     Q_OBJECT
@@ -31,6 +34,7 @@ private slots:
     void modemLines();
     void receiveFilter_data();
     void receiveFilter();
+    void lineEventBits_data();
     void lineEventBits();
 };
 
@@ -270,25 +274,31 @@ void TstLineSettings::receiveFilter() {
     QCOMPARE(out, expected);
 }
 
+// One row per driver counter: a change of that counter alone gives exactly its flag.
+void TstLineSettings::lineEventBits_data() {
+    QTest::addColumn<CounterField>("counter");
+    QTest::addColumn<uint>("errorFlag");
+    QTest::addColumn<uint>("modemBit");
+    QTest::newRow("buffer overrun") << &LineCounters::bufOverrun << uint(CE_RXOVER) << 0u;
+    QTest::newRow("overrun") << &LineCounters::overrun << uint(CE_OVERRUN) << 0u;
+    QTest::newRow("parity") << &LineCounters::parity << uint(CE_RXPARITY) << 0u;
+    QTest::newRow("framing") << &LineCounters::frame << uint(CE_FRAME) << 0u;
+    QTest::newRow("break") << &LineCounters::brk << uint(CE_BREAK) << 0u;
+    QTest::newRow("ring") << &LineCounters::rng << 0u << uint(MODEM_RING);
+    QTest::newRow("carrier detect") << &LineCounters::dcd << 0u << uint(MODEM_CARRIER);
+}
+
 void TstLineSettings::lineEventBits() {
-    LineCounters before;
-    before.rng = 3;
-    before.dcd = 7;
+    QFETCH(CounterField, counter);
+    QFETCH(uint, errorFlag);
+    QFETCH(uint, modemBit);
+    const LineCounters before{3, 7, 1, 2, 5, 4, 6};
+    QCOMPARE(LineErrorFlags(before, before), 0u);
+    QCOMPARE(ModemEventBits(before, before), 0u);
     LineCounters after = before;
-    QCOMPARE(LineErrorFlags(before, after), 0u);
-    QCOMPARE(ModemEventBits(before, after), 0u);
-    after.frame = 1;
-    after.overrun = 2;
-    after.parity = 1;
-    after.brk = 1;
-    after.bufOverrun = 1;
-    QCOMPARE(LineErrorFlags(before, after), 0x1Fu);
-    after.rng = 4;
-    QCOMPARE(ModemEventBits(before, after), 4u);
-    after.dcd = 8;
-    QCOMPARE(ModemEventBits(before, after), 12u);
-    after.rng = before.rng;
-    QCOMPARE(ModemEventBits(before, after), 8u);
+    after.*counter += 1;
+    QCOMPARE(LineErrorFlags(before, after), errorFlag);
+    QCOMPARE(ModemEventBits(before, after), modemBit);
 }
 
 QTEST_GUILESS_MAIN(TstLineSettings)

@@ -17,8 +17,7 @@ private slots:
     void burstsArriveAsBlocks_data();
     void burstsArriveAsBlocks();
     void ignoreNullCharDropsZeros();
-    void readTimeouts_data();
-    void readTimeouts();
+    void emptyReadEndsReceptionQuietly();
     void farEndClosingRaisesHangup();
     void closePortWhileReceivingRaisesNoHangup();
     void slowReceiverBoundsBytesInFlight();
@@ -45,11 +44,9 @@ void TstReadThread::burstsArriveAsBlocks() {
     QFETCH(int, pauseMs);
     QFETCH(QList<int>, blockSizes);
 
-    PtyPair pty;
-    PumpedNoticeChannel channel;
-    TComm comm(channel);
-    CommRecorder recorder(comm);
-    OpenOn(comm, channel, pty, recorder);
+    CommOnPty line;
+    auto& [pty, channel, comm, recorder] = line;
+    line.Open();
 
     QByteArray sent;
     for (const QByteArray& burst : bursts) {
@@ -68,11 +65,9 @@ void TstReadThread::burstsArriveAsBlocks() {
 }
 
 void TstReadThread::ignoreNullCharDropsZeros() {
-    PtyPair pty;
-    PumpedNoticeChannel channel;
-    TComm comm(channel);
-    CommRecorder recorder(comm);
-    OpenOn(comm, channel, pty, recorder);
+    CommOnPty line;
+    auto& [pty, channel, comm, recorder] = line;
+    line.Open();
     comm.SetIgnoreNullChar(true);
 
     pty.Send(QByteArray("\0a\0\0b\0", 6));
@@ -85,55 +80,22 @@ void TstReadThread::ignoreNullCharDropsZeros() {
     QCOMPARE(recorder.blocks, (QList<QByteArray>{"ab", QByteArray("\0c", 2)}));
 }
 
-void TstReadThread::readTimeouts_data() {
-    QTest::addColumn<uint>("interval");
-    QTest::addColumn<uint>("multiplier");
-    QTest::addColumn<uint>("constant");
-    QTest::addColumn<QByteArray>("sentAtOnce");
-    QTest::addColumn<QList<int>>("blockSizes");
-
-    const uint maxd = 0xFFFFFFFFu;
-    QTest::newRow("total timeout, nothing arrives") << 100u << 0u << 60u << QByteArray()
-                                                    << QList<int>{};
-    QTest::newRow("return at once with nothing there") << maxd << 0u << 0u << QByteArray()
-                                                       << QList<int>{};
-    QTest::newRow("wait for a first byte that never comes")
-        << maxd << maxd << 60u << QByteArray() << QList<int>{};
-    QTest::newRow("total timeout delivers what came, then ends")
-        << 0u << 0u << 150u << QByteArray("early") << QList<int>{5};
-}
-
-// A read that completes empty ends the read thread without any notice; bytes sent later are
-// not received until the port is reopened.
-void TstReadThread::readTimeouts() {
-    QFETCH(uint, interval);
-    QFETCH(uint, multiplier);
-    QFETCH(uint, constant);
-    QFETCH(QByteArray, sentAtOnce);
-    QFETCH(QList<int>, blockSizes);
-
-    PtyPair pty;
-    PumpedNoticeChannel channel;
-    TComm comm(channel);
-    CommRecorder recorder(comm);
-    comm.SetReadIntervalTimeout(interval);
-    comm.SetReadTotalTimeoutMultiplier(multiplier);
-    comm.SetReadTotalTimeoutConstant(constant);
-    comm.SetCommName(pty.SlavePath());
-    comm.OpenPort();
-    if (!sentAtOnce.isEmpty())
-        pty.Send(sentAtOnce);
-    channel.PumpFor(500ms);
+// A read that completes empty (here its total timeout runs out with nothing received) ends the
+// read thread without any notice; bytes sent later are not received until the port is reopened.
+// Which timeouts end a read when is tested on the read plan.
+void TstReadThread::emptyReadEndsReceptionQuietly() {
+    CommOnPty line;
+    auto& [pty, channel, comm, recorder] = line;
+    comm.SetReadTotalTimeoutConstant(60);
+    line.Open();
+    channel.PumpFor(300ms);
     pty.Send("late");
     channel.PumpFor(300ms);
-
-    QCOMPARE(recorder.BlockSizes(), blockSizes);
+    QCOMPARE(recorder.BlockSizes(), QList<int>{});
     QCOMPARE(recorder.hangups, 0);
     QVERIFY(comm.IsOpen());
 
     comm.ClosePort();
-    comm.SetReadIntervalTimeout(100);
-    comm.SetReadTotalTimeoutMultiplier(0);
     comm.SetReadTotalTimeoutConstant(0);
     comm.OpenPort();
     pty.Send("again");
@@ -168,11 +130,9 @@ void TstReadThread::farEndClosingRaisesHangup() {
 }
 
 void TstReadThread::closePortWhileReceivingRaisesNoHangup() {
-    PtyPair pty;
-    PumpedNoticeChannel channel;
-    TComm comm(channel);
-    CommRecorder recorder(comm);
-    OpenOn(comm, channel, pty, recorder);
+    CommOnPty line;
+    auto& [pty, channel, comm, recorder] = line;
+    line.Open();
 
     // The flood keeps the counting pattern going across partial writes.
     std::atomic<bool> stop = false;
@@ -205,11 +165,9 @@ void TstReadThread::closePortWhileReceivingRaisesNoHangup() {
 // A main thread that stops handling notices must not let queued blocks grow without bound, and
 // no byte may be lost while it catches up.
 void TstReadThread::slowReceiverBoundsBytesInFlight() {
-    PtyPair pty;
-    PumpedNoticeChannel channel;
-    TComm comm(channel);
-    CommRecorder recorder(comm);
-    OpenOn(comm, channel, pty, recorder);
+    CommOnPty line;
+    auto& [pty, channel, comm, recorder] = line;
+    line.Open();
 
     const qsizetype total = qsizetype(TComm::MaxBytesInFlight) + 2 * 1024 * 1024;
     const QByteArray data = CountingBytes(total);

@@ -30,13 +30,11 @@ const uint8_t* Bytes(const QByteArray& bytes) {
 } // namespace
 
 void TstWriteThread::refusedRequests() {
-    PtyPair pty;
-    PumpedNoticeChannel channel;
-    TComm comm(channel);
-    CommRecorder recorder(comm);
+    CommOnPty line;
+    auto& [pty, channel, comm, recorder] = line;
     const uint8_t byte = 'a';
     QVERIFY(!comm.WriteBytes(&byte, 1)); // closed
-    OpenOn(comm, channel, pty, recorder);
+    line.Open();
     QCOMPARE(recorder.sendEmpties, 1); // once after opening
     QVERIFY(!comm.WriteBytes(&byte, 0));
     QVERIFY(!comm.WriteBytes(nullptr, 1));
@@ -50,12 +48,10 @@ void TstWriteThread::refusedRequests() {
 // The far end holds the line with XOFF while three one-byte requests queue up, so they
 // are written as one burst: in call order, with one "queue empty" notice after the last.
 void TstWriteThread::requestsArriveInOrderWithOneEmptyNotice() {
-    PtyPair pty;
-    PumpedNoticeChannel channel;
-    TComm comm(channel);
-    CommRecorder recorder(comm);
+    CommOnPty line;
+    auto& [pty, channel, comm, recorder] = line;
     comm.SetOutx_XonXoffFlow(true);
-    OpenOn(comm, channel, pty, recorder);
+    line.Open();
     QCOMPARE(recorder.sendEmpties, 1);
 
     pty.Send(QByteArray(1, XOFF));
@@ -79,11 +75,9 @@ void TstWriteThread::requestsArriveInOrderWithOneEmptyNotice() {
 }
 
 void TstWriteThread::largeRequestsArriveWhole() {
-    PtyPair pty;
-    PumpedNoticeChannel channel;
-    TComm comm(channel);
-    CommRecorder recorder(comm);
-    OpenOn(comm, channel, pty, recorder);
+    CommOnPty line;
+    auto& [pty, channel, comm, recorder] = line;
+    line.Open();
 
     // Far more than the pty holds: each request is continued after partial writes.
     QByteArray sent;
@@ -100,13 +94,11 @@ void TstWriteThread::largeRequestsArriveWhole() {
 }
 
 void TstWriteThread::writeTimeoutGivesUpAStalledRequest() {
-    PtyPair pty;
-    PumpedNoticeChannel channel;
-    TComm comm(channel);
-    CommRecorder recorder(comm);
+    CommOnPty line;
+    auto& [pty, channel, comm, recorder] = line;
     comm.SetOutx_XonXoffFlow(true);
     comm.SetWriteTotalTimeoutConstant(100);
-    OpenOn(comm, channel, pty, recorder);
+    line.Open();
 
     pty.Send(QByteArray(1, XOFF));
     QTest::qWait(50);
@@ -121,11 +113,9 @@ void TstWriteThread::writeTimeoutGivesUpAStalledRequest() {
 // Nobody reads the far end: the write blocks with most of its bytes unsent. ClosePort must
 // abandon it at once, and that is no hang-up.
 void TstWriteThread::closePortDuringALongWrite() {
-    PtyPair pty;
-    PumpedNoticeChannel channel;
-    TComm comm(channel);
-    CommRecorder recorder(comm);
-    OpenOn(comm, channel, pty, recorder);
+    CommOnPty line;
+    auto& [pty, channel, comm, recorder] = line;
+    line.Open();
 
     const QByteArray block = CountingBytes(65535);
     for (int i = 0; i < 4; ++i)

@@ -1,0 +1,36 @@
+#include "app/window_handlers.h"
+
+#include "app/beep.h"
+#include "app/display_base.h"
+#include "app/form1.h"
+#include "app/form2.h"
+
+#include <QPushButton>
+
+namespace {
+
+QString AboutText() {
+    return QStringLiteral("谢谢使用！Tessavane 版权归其开发者所有。");
+}
+
+} // namespace
+
+void Button6Click(TForm1& form) {
+    Beep();
+    form.State.RunningTotal = 0.0;
+    // The enabled Open COM button, not PortOpened, tells that the port is closed.
+    if (form.Button10->isEnabled())
+        form.ShowNotice(AboutText(), NoticeThanks);
+    else
+        form.Button6->setText(NextDisplayBase(form.Button6->text()));
+}
+
+void Button9Click(TForm1& form) {
+    Beep();
+    form.close();
+}
+
+void Button1Click(TForm2& form) {
+    Beep();
+    form.close();
+}

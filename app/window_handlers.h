@@ -1,0 +1,16 @@
+#pragma once
+
+class TForm1;
+class TForm2;
+
+// The window's own buttons.
+
+// About / display base: resets the Sum total; shows the About box while Open COM is enabled,
+// otherwise switches the display base.
+void Button6Click(TForm1& form);
+
+// Exit: beeps and closes the main window, which ends the program.
+void Button9Click(TForm1& form);
+
+// OK of the notice window: beeps and hides it.
+void Button1Click(TForm2& form);

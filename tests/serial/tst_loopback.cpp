@@ -1,0 +1,73 @@
+// Checks on a real serial port whose transmit line is wired to its receive line. Runs only when
+// TESSAVANE_TEST_PORT names such a device (for example /dev/ttyUSB0 with pins 2 and 3 joined);
+// without it every test reports itself skipped and no device is opened.
+#include "serial/comm.h"
+#include "serial/pumped_notice_channel.h"
+#include "tests/serial/comm_recorder.h"
+
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(TByteSize)
+Q_DECLARE_METATYPE(TParity)
+Q_DECLARE_METATYPE(TStopBits)
+
+class TstLoopback : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        m_device = qEnvironmentVariable("TESSAVANE_TEST_PORT");
+        if (m_device.isEmpty())
+            QSKIP("TESSAVANE_TEST_PORT names no loop-back serial device");
+    }
+
+    // Every byte value comes back as the frame carries it: data bits beyond the frame's size
+    // are lost on the line, parity and stop bits change nothing of the data.
+    void framesComeBack_data() {
+        QTest::addColumn<TByteSize>("byteSize");
+        QTest::addColumn<TParity>("parity");
+        QTest::addColumn<TStopBits>("stopBits");
+        QTest::addColumn<int>("mask");
+        QTest::newRow("8N1") << TByteSize::_8 << TParity::None << TStopBits::_1 << 0xFF;
+        QTest::newRow("8E1") << TByteSize::_8 << TParity::Even << TStopBits::_1 << 0xFF;
+        QTest::newRow("8O2") << TByteSize::_8 << TParity::Odd << TStopBits::_2 << 0xFF;
+        QTest::newRow("7M1") << TByteSize::_7 << TParity::Mark << TStopBits::_1 << 0x7F;
+        QTest::newRow("7S2") << TByteSize::_7 << TParity::Space << TStopBits::_2 << 0x7F;
+        QTest::newRow("6N1") << TByteSize::_6 << TParity::None << TStopBits::_1 << 0x3F;
+        QTest::newRow("5N1.5") << TByteSize::_5 << TParity::None << TStopBits::_1_5 << 0x1F;
+    }
+    void framesComeBack() {
+        QFETCH(TByteSize, byteSize);
+        QFETCH(TParity, parity);
+        QFETCH(TStopBits, stopBits);
+        QFETCH(int, mask);
+        PumpedNoticeChannel channel;
+        TComm comm(channel);
+        CommRecorder recorder(comm);
+        comm.SetBaudRate(115200);
+        comm.SetByteSize(byteSize);
+        comm.SetParityCheck(parity != TParity::None);
+        comm.SetParity(parity);
+        comm.SetStopBits(stopBits);
+        comm.SetCommName(m_device.toStdString());
+        comm.OpenPort();
+
+        QByteArray sent(256, Qt::Uninitialized);
+        for (int i = 0; i < 256; ++i)
+            sent[i] = static_cast<char>(i);
+        QVERIFY(comm.WriteBytes(reinterpret_cast<const uint8_t*>(sent.constData()), 256));
+        QVERIFY(channel.PumpUntil([&] { return recorder.ReceivedSize() >= 256; }, 3000ms));
+        QByteArray expected = sent;
+        for (char& byte : expected)
+            byte = static_cast<char>(byte & mask);
+        QCOMPARE(recorder.Received(), expected);
+        QCOMPARE(recorder.errors, QList<uint32_t>{});
+    }
+
+private:
+    QString m_device;
+};
+
+QTEST_GUILESS_MAIN(TstLoopback)
+#include "tst_loopback.moc"
