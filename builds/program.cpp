@@ -1,5 +1,6 @@
 #include "builds/program.h"
 
+#include "builds/command_line.h"
 #include "builds/wiring.h"
 
 #include <QApplication>
@@ -10,7 +11,11 @@ Program::Program(const BuildProfile& profile)
 }
 
 int RunProgram(int argc, char** argv, const BuildProfile& profile) {
+    if (const std::optional<int> status = AnswerHelpOrVersion(argc, argv, profile))
+        return *status;
     QApplication application(argc, argv);
+    if (const std::optional<int> status = RefuseUnknownArguments(QApplication::arguments()))
+        return *status;
     QApplication::setApplicationName(QStringLiteral("Tessavane"));
     Program program(profile);
     program.Form1.ShowMaximizedAtStart();
