@@ -2,6 +2,7 @@
 
 #include "app/display_base.h"
 #include "app/form2.h"
+#include "app/frame_paced_text.h"
 #include "app/selector.h"
 #include "app/window_font.h"
 #include "port/port_settings.h"
@@ -123,6 +124,7 @@ void TForm1::CreateControls() {
     Edit4 = MakeEdit(this, "Edit4", 8, 120, 1009, 24, GreyText, Qt::white);
     Label5 = MakeLabel(this, "Label5", 8, 152, 106, 13, "Receive Data Area ：");
     Edit5 = MakeEdit(this, "Edit5", 8, 168, 1009, 24, GreyText, Qt::white);
+    ReceiveArea = new FramePacedText(*Edit5);
     Label6 = MakeLabel(this, "Label6", 8, 200, 621, 13, SelectorHeadings);
 
     ComboBox1 = MakeSelector(this, "ComboBox1", 8, 216, 94, 21);

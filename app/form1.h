@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
+class FramePacedText;
 class Selector;
 class TForm2;
 
@@ -51,6 +52,8 @@ public:
     QLineEdit* Edit3;
     QLineEdit* Edit4;
     QLineEdit* Edit5;
+    // The Receive Data Area's text, shown at the screen's pace: received blocks go through it.
+    FramePacedText* ReceiveArea;
     Selector* ComboBox1;
     Selector* ComboBox2;
     Selector* ComboBox3;

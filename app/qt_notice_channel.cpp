@@ -3,57 +3,51 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-#if defined(__SANITIZE_THREAD__)
-#define TESSAVANE_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define TESSAVANE_THREAD_SANITIZER 1
-#endif
-#endif
-#ifdef TESSAVANE_THREAD_SANITIZER
-#include <sanitizer/tsan_interface.h>
-#endif
-
 namespace {
 
-// Qt's event queue delivers a notice only after it was posted, but orders the two with a
-// futex-based lock inside QtCore, which is not built with ThreadSanitizer and so is invisible to
-// it. These two calls state that order to the sanitizer; elsewhere they do nothing.
-void MarkPosted([[maybe_unused]] QtNoticeChannel* channel) {
-#ifdef TESSAVANE_THREAD_SANITIZER
-    __tsan_release(channel);
-#endif
-}
-void MarkDelivered([[maybe_unused]] QtNoticeChannel* channel) {
-#ifdef TESSAVANE_THREAD_SANITIZER
-    __tsan_acquire(channel);
-#endif
-}
-
-const QEvent::Type NoticeEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-class NoticeEvent : public QEvent {
-public:
-    explicit NoticeEvent(Notice notice) : QEvent(NoticeEventType), m_notice(std::move(notice)) {}
-    Notice& Carried() { return m_notice; }
-
-private:
-    Notice m_notice;
-};
+const QEvent::Type TurnEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 } // namespace
 
 bool QtNoticeChannel::Post(Notice notice) {
-    auto* event = new NoticeEvent(std::move(notice));
-    MarkPosted(this);
-    QCoreApplication::postEvent(this, event);
+    std::lock_guard lock(m_mutex);
+    m_queue.push_back(std::move(notice));
+    if (!m_turnPosted) {
+        m_turnPosted = true;
+        PostTurn();
+    }
     return true;
 }
 
+void QtNoticeChannel::PostTurn() {
+    QCoreApplication::postEvent(this, new QEvent(TurnEventType));
+}
+
 bool QtNoticeChannel::event(QEvent* event) {
-    MarkDelivered(this);
-    if (event->type() != NoticeEventType)
+    if (event->type() != TurnEventType)
         return QObject::event(event);
-    Deliver(static_cast<NoticeEvent*>(event)->Carried());
+    DeliverTurn();
     return true;
+}
+
+void QtNoticeChannel::DeliverTurn() {
+    const auto end = std::chrono::steady_clock::now() + TurnBudget;
+    for (;;) {
+        Notice notice;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_queue.empty()) {
+                m_turnPosted = false;
+                return;
+            }
+            notice = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        Deliver(notice);
+        if (std::chrono::steady_clock::now() >= end)
+            break;
+    }
+    // The next turn is an event posted now: Qt delivers it after what is already waiting in the
+    // event loop, input and timers included.
+    PostTurn();
 }

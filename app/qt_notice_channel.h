@@ -4,17 +4,34 @@
 
 #include <QObject>
 
-// Delivers the serial component's notices through the Qt event loop of the thread this object
-// lives in (the GUI thread): Post() may be called from any thread; the handler runs on the GUI
-// thread, one notice per event, in posting order. Notices still queued when the object is
-// destroyed are dropped with their blocks.
+#include <chrono>
+#include <deque>
+#include <mutex>
+
+// Delivers the serial component's notices on the thread this object lives in (the GUI thread),
+// one at a time and in posting order; Post() may be called from any thread.
+//
+// Notices are delivered in turns of the Qt event loop: a turn hands over notices until
+// TurnBudget has passed, then gives the event loop its turn (input, timers, painting) before the
+// next. However many blocks the port has queued, a click or a key press waits for one turn at
+// most. Notices still queued when the object is destroyed are dropped with their blocks.
 class QtNoticeChannel : public QObject, public NoticeChannel {
     Q_OBJECT
 public:
+    static constexpr std::chrono::milliseconds TurnBudget{8};
+
     using QObject::QObject;
 
     bool Post(Notice notice) override;
 
 protected:
     bool event(QEvent* event) override;
+
+private:
+    void DeliverTurn();
+    void PostTurn();
+
+    std::mutex m_mutex;
+    std::deque<Notice> m_queue; // guarded by m_mutex
+    bool m_turnPosted = false;  // guarded by m_mutex: a turn is on its way to the event loop
 };

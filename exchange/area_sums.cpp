@@ -2,6 +2,7 @@
 
 #include "app/beep.h"
 #include "app/form1.h"
+#include "app/frame_paced_text.h"
 #include "text/ansi_text.h"
 #include "text/block_text.h"
 
@@ -24,7 +25,7 @@ void Button13Click(TForm1& form) {
         form.Timer1->start(LabelTimeoutMs);
 
     const bool sendArea = form.Button13->text() == SendSumCaption;
-    const QString text = (sendArea ? form.Edit4 : form.Edit5)->text();
+    const QString text = sendArea ? form.Edit4->text() : form.ReceiveArea->Text();
     const std::int64_t sum = SumHexPairs(EncodeAnsi(text));
 
     form.Edit1->setText(DecimalLabel + QString::number(sum));

@@ -2,6 +2,7 @@
 
 #include "app/display_base.h"
 #include "app/form1.h"
+#include "app/frame_paced_text.h"
 #include "text/ansi_text.h"
 #include "text/block_text.h"
 #include "waveform/window_plot.h"
@@ -25,10 +26,10 @@ void Comm1ReceiveData(TForm1& form, WaveDisplay& display, const std::uint8_t* bu
 
     if (IsCharacterForm(form.Button6->text())) {
         form.Edit3->setText(QStringLiteral("Receive Data By COM-10"));
-        form.Edit5->setText(DecodeAnsi(area.data(), length));
+        form.ReceiveArea->Show(DecodeAnsi(area.data(), length));
     } else {
         form.Edit3->setText(QStringLiteral("Receive Data By COM-16"));
-        form.Edit5->setText(HexForm(area.data(), length));
+        form.ReceiveArea->Show(HexForm(area.data(), length));
     }
     std::fill_n(area.begin(), length, 0);
 }

@@ -15,11 +15,28 @@ namespace {
 
 // How often the driver's line counters are looked at; they count, so nothing is missed, but a
 // ring or carrier change is reported this much later at worst.
-constexpr int LineEventPollMs = 50;
+constexpr auto LineEventPoll = std::chrono::milliseconds(50);
+
+// While bytes keep coming, they are let gather up to GatherMs between reads, so that a stream
+// costs a wake-up per few milliseconds rather than one per chunk the driver passes on; the first
+// byte after a quiet spell is read at once. A gather that finds a whole block waiting is halved
+// (down to 1 ms), since the block would have been complete sooner. One that finds more than
+// FloodBytesPerMs per millisecond waiting came from a line faster than any serial line (12 Mbaud
+// bring 1.2 bytes per microsecond), as a pseudo-terminal that a program floods is: gathering
+// then stops, and each chunk is read as it comes, which keeps up best, until one smaller than
+// SlowChunkBytes shows the flood is over.
+constexpr int GatherMs = 4;
+constexpr size_t FloodBytesPerMs = 2048;
+constexpr size_t SlowChunkBytes = 512;
+
+// The shorter of two waits in milliseconds, -1 standing for no limit.
+int Shorter(int waitMs, int limitMs) {
+    return waitMs < 0 ? limitMs : std::min(waitMs, limitMs);
+}
 
 } // namespace
 
-TReadThread::TReadThread(const ThreadLinks& links) : m_links(links) {}
+TReadThread::TReadThread(const ThreadLinks& links) : m_links(links), m_gatherMs(GatherMs) {}
 
 TReadThread::~TReadThread() {
     Join();
@@ -71,20 +88,43 @@ TReadThread::ReadEnd TReadThread::ReadBlock() {
     const Clock::time_point start = Clock::now();
     Clock::time_point lastByte = start;
     bool hangUpSeen = false;
+    bool waitedForBytes = false; // the last wait was on the port
     m_count = 0;
     for (;;) {
+        const size_t before = m_count;
+        if (m_gathered)
+            AdaptGather();
         if (const std::optional<ReadEnd> end = ReadWaiting(lastByte))
             return *end;
         if (hangUpSeen)
             return ReadEnd::HangUp; // poll reported hang-up or error but nothing can be read
-        int waitMs = MillisecondsToWait(plan, start, lastByte, m_count, Clock::now());
+        const Clock::time_point now = Clock::now();
+        int waitMs = MillisecondsToWait(plan, start, lastByte, m_count, now);
         if (waitMs == 0)
             return ReadEnd::Complete;
+        const size_t arrived = m_count - before;
+        // Only a chunk the line brought while we waited for it tells its pace.
+        if (m_gatherMs == 0 && waitedForBytes && arrived > 0 && arrived < SlowChunkBytes)
+            m_gatherMs = 1;
+        m_gathered = arrived > 0 && m_gatherMs > 0;
+        waitedForBytes = !m_gathered;
+        if (m_gathered)
+            waitMs = Shorter(waitMs, m_gatherMs);
         if (m_hasLineCounters)
-            waitMs = waitMs < 0 ? LineEventPollMs : std::min(waitMs, LineEventPollMs);
-        if (const std::optional<ReadEnd> end = WaitForBytes(waitMs, hangUpSeen))
+            waitMs = Shorter(waitMs, MillisecondsUntil(m_nextLineCheck, now));
+        if (const std::optional<ReadEnd> end = WaitForBytes(waitMs, !m_gathered, hangUpSeen))
             return *end;
     }
+}
+
+void TReadThread::AdaptGather() {
+    const size_t waiting = BytesWaiting(m_links.portHandle);
+    if (waiting >= FloodBytesPerMs * static_cast<size_t>(m_gatherMs))
+        m_gatherMs = 0;
+    else if (waiting >= BlockSize)
+        m_gatherMs = std::max(1, m_gatherMs / 2);
+    else
+        m_gatherMs = GatherMs;
 }
 
 std::optional<TReadThread::ReadEnd> TReadThread::ReadWaiting(Clock::time_point& lastByte) {
@@ -112,9 +152,10 @@ std::optional<TReadThread::ReadEnd> TReadThread::ReadWaiting(Clock::time_point& 
     }
 }
 
-std::optional<TReadThread::ReadEnd> TReadThread::WaitForBytes(int waitMs, bool& hangUpSeen) {
+std::optional<TReadThread::ReadEnd> TReadThread::WaitForBytes(int waitMs, bool watchPort,
+                                                              bool& hangUpSeen) {
     pollfd fds[2] = {{m_links.stopSignal, POLLIN, 0}, {m_links.portHandle, POLLIN, 0}};
-    if (::poll(fds, 2, waitMs) < 0) {
+    if (::poll(fds, watchPort ? 2 : 1, waitMs) < 0) {
         if (errno == EINTR)
             return std::nullopt;
         m_links.PostHangup();
@@ -122,8 +163,11 @@ std::optional<TReadThread::ReadEnd> TReadThread::WaitForBytes(int waitMs, bool& 
     }
     if (fds[0].revents != 0)
         return ReadEnd::Stopped;
-    if (m_hasLineCounters && !CheckLineEvents())
-        return ReadEnd::Failed;
+    if (m_hasLineCounters && Clock::now() >= m_nextLineCheck) {
+        if (!CheckLineEvents())
+            return ReadEnd::Failed;
+        m_nextLineCheck = Clock::now() + LineEventPoll;
+    }
     if (fds[1].revents & POLLNVAL)
         return ReadEnd::InvalidHandle;
     if (fds[1].revents & (POLLHUP | POLLERR))

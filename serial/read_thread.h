@@ -30,10 +30,13 @@ private:
     void Execute();
     // Reads one block into m_buffer, m_count bytes, under the current timeouts.
     ReadEnd ReadBlock();
+    // After a gather: shortens the next gathers while the line is faster than any serial line.
+    void AdaptGather();
     // Reads what the driver holds, up to a full block; nothing when the driver is drained.
     std::optional<ReadEnd> ReadWaiting(serial_detail::Clock::time_point& lastByte);
-    // Waits up to waitMs (-1: without limit) for bytes, the stop signal or a line event.
-    std::optional<ReadEnd> WaitForBytes(int waitMs, bool& hangUpSeen);
+    // Waits up to waitMs (-1: without limit) for the stop signal and, with watchPort, for bytes;
+    // looks at the line counters when they are due.
+    std::optional<ReadEnd> WaitForBytes(int waitMs, bool watchPort, bool& hangUpSeen);
     bool ForwardData();
     bool CheckLineEvents();
 
@@ -45,4 +48,7 @@ private:
     serial_detail::ReceiveFilter m_filter;
     bool m_hasLineCounters = false;
     serial_detail::LineCounters m_lineCounters;
+    serial_detail::Clock::time_point m_nextLineCheck{};
+    int m_gatherMs;          // how long bytes gather between reads; 0: read as they come
+    bool m_gathered = false; // the last wait let bytes gather
 };

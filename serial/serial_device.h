@@ -5,6 +5,7 @@
 
 #include "serial/comm_settings.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,8 @@ struct OpenResult {
 // close-on-exec, and exclusive (the kernel's exclusive flag and an advisory lock).
 OpenResult OpenSerialDevice(const std::string& path);
 void CloseDevice(int fd);
+// Bytes the driver holds for reading; 0 when it cannot tell.
+size_t BytesWaiting(int fd);
 // Discards what the driver holds in its input and/or output queue.
 void PurgeDevice(int fd, bool input, bool output);
 // Applies line settings, exact baud rate and modem lines. Refused settings are ignored.

@@ -63,6 +63,11 @@ void CloseDevice(int fd) {
     ::close(fd);
 }
 
+size_t BytesWaiting(int fd) {
+    int count = 0;
+    return ::ioctl(fd, FIONREAD, &count) == 0 && count > 0 ? static_cast<size_t>(count) : 0;
+}
+
 void PurgeDevice(int fd, bool input, bool output) {
     if (input && output)
         ::tcflush(fd, TCIOFLUSH);

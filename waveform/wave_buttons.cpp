@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "app/form2.h"
+#include "app/frame_paced_text.h"
 #include "text/ansi_text.h"
 #include "text/hex_pairs.h"
 #include "waveform/window_plot.h"
@@ -13,11 +14,10 @@
 
 namespace {
 
-void PlotAreaText(TForm1& form, WaveDisplay& display, const QLineEdit& area,
+void PlotAreaText(TForm1& form, WaveDisplay& display, const QString& text,
                   const char* emptyNotice) {
     const WaveMode mode = ReadWaveMode(form);
     const WaveLimits range = ReadWaveLimits(form);
-    const QString text = area.text();
     if (text.isEmpty()) {
         form.ShowNotice(QString::fromUtf8(emptyNotice), NoticeError);
         return;
@@ -32,9 +32,9 @@ void PlotAreaText(TForm1& form, WaveDisplay& display, const QLineEdit& area,
 } // namespace
 
 void SendWaveClick(TForm1& form, WaveDisplay& display) {
-    PlotAreaText(form, display, *form.Edit4, "没有任何发送数据，无法显示波形！");
+    PlotAreaText(form, display, form.Edit4->text(), "没有任何发送数据，无法显示波形！");
 }
 
 void ReceiveWaveClick(TForm1& form, WaveDisplay& display) {
-    PlotAreaText(form, display, *form.Edit5, "没有任何接收数据，无法显示波形！");
+    PlotAreaText(form, display, form.ReceiveArea->Text(), "没有任何接收数据，无法显示波形！");
 }

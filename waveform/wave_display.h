@@ -1,12 +1,9 @@
 #pragma once
 
+#include "app/frame_pacer.h"
 #include "waveform/chart_refresher.h"
 #include "waveform/plot_block.h"
 #include "waveform/plot_model.h"
-
-#include <QElapsedTimer>
-#include <QObject>
-#include <QTimer>
 
 #include <cstdint>
 #include <optional>
@@ -17,16 +14,14 @@ class QChartView;
 // The live waveform: the plot model and the chart that shows it.
 //
 // Plotting changes the model only, which is cheap and can be read back at once. The chart
-// follows on its own, at most once per screen frame (less often when refreshes turn slow): a
-// refresh fills each series that changed with one replace() and sets both axes, and the view
-// repaints after it. Blocks that arrive between two frames are never drawn separately; the frame
-// shows the model as the newest block left it, whole. Driving the chart point by point, or
-// repainting per block, would cost hundreds of milliseconds per block at the speeds a serial
-// line reaches.
+// follows on its own, at most once per screen frame (see FramePacer): a refresh fills each
+// series that changed with one replace() and sets both axes, and the view repaints after it. Blocks
+// that arrive between two frames are never drawn separately; the frame shows the model as the
+// newest block left it, whole. Driving the chart point by point, or repainting per block, would
+// cost hundreds of milliseconds per block at the speeds a serial line reaches.
 //
 // Drives the chart of one view, which must outlive it. Main thread only.
-class WaveDisplay : public QObject {
-    Q_OBJECT
+class WaveDisplay {
 public:
     WaveDisplay(QChartView& view, int seriesCount, int lineWidth);
 
@@ -39,18 +34,13 @@ public:
 
     // Brings the chart up to the model now, whether or not a frame is due.
     void Refresh();
-    bool RefreshPending() const { return m_frameTimer.isActive(); }
+    bool RefreshPending() const { return m_pacer.Pending(); }
     // Refreshes that changed the chart so far.
     std::uint64_t RefreshCount() const { return m_refreshCount; }
 
 private:
-    void ScheduleRefresh();
-
-    QChartView& m_view;
     ChartRefresher m_refresher;
     PlotModel m_model;
-    QTimer m_frameTimer;
-    QElapsedTimer m_sinceRefresh; // started when the last refresh began
-    qint64 m_lastRefreshMs = 0;   // how long it took
+    FramePacer m_pacer;
     std::uint64_t m_refreshCount = 0;
 };

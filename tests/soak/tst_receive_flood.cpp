@@ -1,4 +1,5 @@
 #include "app/error_report.h"
+#include "app/frame_paced_text.h"
 #include "app/selector.h"
 #include "builds/build_profiles.h"
 #include "builds/program.h"
@@ -25,6 +26,7 @@ class TestReceiveFlood : public QObject {
     Q_OBJECT
 private slots:
     void everyByteInOrderInBoundedMemory();
+    void closeComAnswersDuringAFlood();
 };
 
 namespace {
@@ -104,11 +106,63 @@ void TestReceiveFlood::everyByteInOrderInBoundedMemory() {
              qPrintable(QStringLiteral("grew %1 KiB").arg(peak - residentBefore)));
     // The window showed the last block, in hexadecimal.
     QCOMPARE(
-        form.Edit5->text(),
+        form.ReceiveArea->Text(),
         QString::fromLatin1(CountingBytes(lastBlock, FloodBytes - lastBlock).toHex().toUpper()));
     QVERIFY(!OpenErrorReport());
     form.Button11->click();
     QVERIFY(!form.Comm1.IsOpen());
+}
+
+// A click on Close COM while the port floods a window slower than the line (each block here
+// takes a millisecond, so blocks pile up to the in-flight bound, two thousand of them) waits for
+// at most a turn of received blocks, not for everything queued; every byte before the close
+// arrives in order.
+void TestReceiveFlood::closeComAnswersDuringAFlood() {
+    PtyPair pty;
+    QVERIFY(pty.IsValid());
+    Program program(MultiChannelBuild());
+    TForm1& form = program.Form1;
+    form.show();
+    const std::string path = pty.SlavePath();
+    form.Comm1.SetDeviceLister([path] { return std::vector<std::string>{path}; });
+    form.Button10->click();
+    program.Form2.hide();
+    form.Button6->click(); // COM-16
+    form.ComboBox6->setCurrentIndex(0);
+
+    qint64 received = 0;
+    qint64 outOfOrder = 0;
+    QElapsedTimer sinceClick;
+    qint64 answerMs = -1;
+    form.Comm1.OnReceiveData = [&, handler = form.Comm1.OnReceiveData](
+                                   TComm& sender, const uint8_t* buffer, uint16_t length) {
+        for (uint16_t i = 0; i < length; ++i, ++received) {
+            if (buffer[i] != static_cast<uint8_t>(received & 0xFF))
+                ++outOfOrder;
+        }
+        handler(sender, buffer, length);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Once the flood is well under way, the user clicks Close COM; the click waits in the
+        // event loop behind whatever is queued there already.
+        if (sender.BytesInFlight() >= TComm::MaxBytesInFlight - 4096 && !sinceClick.isValid()) {
+            sinceClick.start();
+            QMetaObject::invokeMethod(form.Button11, &QPushButton::click, Qt::QueuedConnection);
+        }
+    };
+    QObject::connect(form.Button11, &QPushButton::clicked,
+                     [&] { answerMs = sinceClick.elapsed(); });
+
+    std::atomic<bool> stop = false;
+    std::thread farEnd([&] { Flood(pty.Master(), UINT64_MAX, stop); });
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Comm1.IsOpen(), 60'000);
+    stop = true;
+    farEnd.join();
+
+    qInfo("Close COM answered %lld ms after the click, %lld bytes received", answerMs, received);
+    QVERIFY(answerMs >= 0);
+    QVERIFY2(answerMs < 1000, qPrintable(QString::number(answerMs)));
+    QCOMPARE(outOfOrder, qint64(0));
+    QVERIFY(form.Button10->isEnabled());
 }
 
 QTEST_MAIN(TestReceiveFlood)

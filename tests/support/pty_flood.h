@@ -42,15 +42,16 @@ struct RawPty {
     RawPty& operator=(const RawPty&) = delete;
 };
 
-// Writes up to `total` bytes of the counting pattern 0, 1, ..., 255, 0, ... to `fd`, until
-// `stop` is set; waits while a non-blocking descriptor is full. Returns the bytes written.
-inline uint64_t Flood(int fd, uint64_t total, const std::atomic<bool>& stop) {
+// Writes up to `total` bytes of the counting pattern 0, 1, ..., 255, 0, ... to `fd`, starting
+// with byte `first` of the pattern, until `stop` is set; waits while a non-blocking descriptor is
+// full. Returns the bytes written.
+inline uint64_t Flood(int fd, uint64_t total, const std::atomic<bool>& stop, uint64_t first = 0) {
     std::vector<uint8_t> pattern(64 * 1024);
     for (size_t i = 0; i < pattern.size(); ++i)
         pattern[i] = static_cast<uint8_t>(i);
     uint64_t done = 0;
     while (done < total && !stop) {
-        const size_t offset = done % pattern.size(); // pattern size is a multiple of 256
+        const size_t offset = (first + done) % pattern.size(); // a multiple of 256 long
         const size_t chunk = std::min<uint64_t>(pattern.size() - offset, total - done);
         const ssize_t n = ::write(fd, pattern.data() + offset, chunk);
         if (n > 0) {

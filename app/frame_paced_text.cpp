@@ -1,0 +1,51 @@
+#include "app/frame_paced_text.h"
+
+#include <QEvent>
+#include <QLineEdit>
+
+FramePacedText::FramePacedText(QLineEdit& edit)
+    : QObject(&edit), m_edit(edit), m_pacer(edit, [this] { Flush(); }) {
+    edit.installEventFilter(this);
+    connect(&edit, &QLineEdit::textChanged, this, [this] {
+        if (!m_putting)
+            m_waiting.reset();
+    });
+}
+
+void FramePacedText::Show(QString text) {
+    m_waiting = std::move(text);
+    m_pacer.Request();
+}
+
+QString FramePacedText::Text() {
+    Flush();
+    return m_edit.text();
+}
+
+void FramePacedText::Flush() {
+    if (!m_waiting)
+        return;
+    m_putting = true;
+    m_edit.setText(*m_waiting);
+    m_putting = false;
+    m_waiting.reset();
+}
+
+bool FramePacedText::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::ContextMenu:
+    case QEvent::FocusIn:
+    case QEvent::DragEnter:
+    case QEvent::Drop:
+    case QEvent::ShortcutOverride:
+        Flush();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}

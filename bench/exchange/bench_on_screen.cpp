@@ -1,0 +1,357 @@
+// The window as a user sees it, on screen: the real tessavane8 window on the xcb platform (run
+// it under Xvfb), its port open on a pseudo-terminal, COM-16 display and wave mode 单字节自动,
+// the far end streaming the counting pattern at steady rates and flat out. Per rate it prints
+// the bytes per second shown, bytes lost, the process's processor time (the benchmark's own
+// writer and pinger threads left out), paints per second of the Receive Data Area and of the
+// chart, resident memory, and how long the window takes to answer the window system (the
+// round trip of a _NET_WM_PING, median and maximum).
+//
+// With --reference, GTKTerm (if installed) is measured the same way in the same run, given its
+// pseudo-terminal on the command line, so that the figures can be read as ratios.
+//
+//   xvfb-run -a -s "-screen 0 1280x1024x24" bench_on_screen [--seconds N] [--reference]
+
+#include "app/form1.h"
+#include "app/selector.h"
+#include "bench/exchange/paced_flood.h"
+#include "bench/exchange/x_ping.h"
+#include "builds/build_profiles.h"
+#include "builds/program.h"
+#include "tests/support/process_memory.h"
+#include "tests/support/pty_flood.h"
+
+#include <QApplication>
+#include <QChartView>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Rate {
+    const char* name;
+    double bytesPerSecond; // 0: flat out
+};
+constexpr Rate Rates[] = {
+    {"92 KB/s", 92e3}, {"400 KB/s", 400e3}, {"1.2 MB/s", 1.2e6}, {"flat out", 0}};
+
+struct Figures {
+    double shownBytesPerSecond = 0;
+    std::uint64_t lost = 0;
+    double cpuPercent = 0;
+    double areaPaintsPerSecond = -1; // -1: not measured
+    double chartPaintsPerSecond = -1;
+    double rssStartMiB = 0;
+    double rssPeakMiB = 0;
+    double pingMedianMs = 0;
+    double pingMaxMs = 0;
+};
+
+double Median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::ranges::sort(values);
+    return values[values.size() / 2];
+}
+
+double Max(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::ranges::max_element(values);
+}
+
+double ProcessCpuSeconds() {
+    timespec time{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return time.tv_sec + time.tv_nsec / 1e9;
+}
+
+// Processor time of another process, all its threads, in seconds.
+double ChildCpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t end = line.rfind(')');
+    if (end == std::string::npos)
+        return 0;
+    std::istringstream fields(line.substr(end + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; fields >> field; ++i) {
+        if (i == 14)
+            utime = std::stoull(field);
+        if (i == 15) {
+            stime = std::stoull(field);
+            break;
+        }
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double ChildResidentMiB(pid_t pid, const char* field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(std::string(field) + ":", 0) == 0)
+            return std::stod(line.substr(std::strlen(field) + 1)) / 1024.0;
+    }
+    return 0;
+}
+
+// Counts the paint events of one widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    std::atomic<int> paints{0};
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+void RunEventLoopFor(qint64 ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The real window of tessavane8, its port opened as a user opens it.
+class TessavaneUnderTest {
+public:
+    TessavaneUnderTest() : m_program(MultiChannelBuild()) {
+        TForm1& form = m_program.Form1;
+        form.ShowMaximizedAtStart();
+        form.Comm1.SetDeviceLister([path = m_pty.slavePath] { return std::vector{path}; });
+        RunEventLoopFor(500);
+        form.Button10->click(); // Open COM on COM1, 19200
+        form.Button6->click();  // COM-16
+        form.ComboBox6->setCurrentIndex(0);
+        emit form.ComboBox6->activated(0); // wave mode 单字节自动
+        m_program.Form2.hide();
+        // Every block is checked against the counting pattern on its way to the window.
+        TReceiveDataEvent show = form.Comm1.OnReceiveData;
+        form.Comm1.OnReceiveData = [this, show](TComm& comm, const std::uint8_t* bytes,
+                                                std::uint16_t length) {
+            for (std::uint16_t i = 0; i < length; ++i) {
+                if (bytes[i] != m_expected)
+                    ++m_lost;
+                m_expected = (bytes[i] + 1) % FloodPeriod;
+            }
+            m_received += length;
+            show(comm, bytes, length);
+        };
+        RunEventLoopFor(500);
+    }
+
+    // The measuring window is closed by a thread of its own: a window that falls behind the
+    // stream may not get round to a timer of its own until the stream stops.
+    Figures Measure(const Rate& rate, XPing& ping, int seconds) {
+        TForm1& form = m_program.Form1;
+        PaintCounter area(form.Edit5);
+        PaintCounter chart(form.Chart1->viewport());
+        Figures figures;
+        figures.rssStartMiB = ProcStatusKiB("VmRSS") / 1024.0;
+        ResetPeakMemory();
+        const std::uint64_t receivedBefore = m_received;
+        const std::uint64_t lostBefore = m_lost;
+
+        PacedFlood flood(m_pty.master, rate.bytesPerSecond);
+        const double cpuBefore = ProcessCpuSeconds();
+        ping.Start(static_cast<xcb_window_t>(form.winId()), std::chrono::milliseconds(50));
+        std::atomic<bool> over{false};
+        std::uint64_t written = 0;
+        std::vector<double> roundTrips;
+        std::thread closer([&] {
+            std::this_thread::sleep_for(std::chrono::seconds(seconds));
+            const double cpu =
+                ProcessCpuSeconds() - cpuBefore - flood.CpuSeconds() - ping.CpuSeconds();
+            figures.cpuPercent = 100.0 * cpu / seconds;
+            figures.shownBytesPerSecond =
+                static_cast<double>(m_received - receivedBefore) / seconds;
+            figures.areaPaintsPerSecond = static_cast<double>(area.paints) / seconds;
+            figures.chartPaintsPerSecond = static_cast<double>(chart.paints) / seconds;
+            roundTrips = ping.Stop();
+            written = flood.Stop();
+            over = true;
+        });
+        // Then what was still on its way is shown before the next rate starts.
+        QElapsedTimer drain;
+        drain.start();
+        while (!over || (m_received - receivedBefore < written && drain.elapsed() < 120000))
+            RunEventLoopFor(50);
+        closer.join();
+        figures.rssPeakMiB = ProcStatusKiB("VmHWM") / 1024.0;
+        figures.pingMedianMs = Median(roundTrips);
+        figures.pingMaxMs = Max(roundTrips);
+        m_expected = 0; // the next stream starts its pattern again
+        figures.lost = (m_lost - lostBefore) + (written - (m_received - receivedBefore));
+        return figures;
+    }
+
+private:
+    RawPty m_pty;
+    Program m_program;
+    std::atomic<std::uint64_t> m_received{0};
+    std::uint64_t m_lost = 0;
+    int m_expected = 0;
+};
+
+// GTKTerm in its own process, given its pseudo-terminal first (in its configuration and on its
+// command line) so that it never opens a real serial port, with a home folder of its own.
+// GTKTerm drops a port whose modem lines it cannot read, which a pseudo-terminal has not:
+// pty_modem_lines, loaded into it, answers for them. Its port is opened as its users script it,
+// with SIGUSR1.
+class GtkTermUnderTest {
+public:
+    static std::optional<std::string> Program() {
+        const QString path = QStandardPaths::findExecutable(QStringLiteral("gtkterm"));
+        return path.isEmpty() ? std::nullopt : std::optional(path.toStdString());
+    }
+
+    GtkTermUnderTest(const std::string& program, XPing& ping) {
+        const std::string home = m_home.path().toStdString();
+        std::ofstream(home + "/.gtktermrc")
+            << "[default]\nport\t= " << m_pty.slavePath << "\nspeed\t= 115200\nbits\t= 8\n"
+            << "stopbits\t= 1\nparity\t= none\nflow\t= none\n";
+        std::vector<std::string> arguments = {program,   "--port", m_pty.slavePath,
+                                              "--speed", "115200", "--disable-port-lock"};
+        std::vector<std::string> environment = {"HOME=" + home, "XDG_CONFIG_HOME=" + home,
+                                                std::string("LD_PRELOAD=") + PTY_MODEM_LINES};
+        for (char** entry = environ; *entry; ++entry) {
+            if (std::strncmp(*entry, "HOME=", 5) != 0 &&
+                std::strncmp(*entry, "XDG_CONFIG_HOME=", 16) != 0 &&
+                std::strncmp(*entry, "LD_PRELOAD=", 11) != 0)
+                environment.emplace_back(*entry);
+        }
+        std::vector<char*> argv, envp;
+        for (std::string& a : arguments)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (std::string& e : environment)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        if (posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
+            m_pid = -1;
+            return;
+        }
+        QElapsedTimer wait;
+        wait.start();
+        while (!m_window && wait.elapsed() < 10000) {
+            m_window = ping.FindWindowOf(static_cast<std::uint32_t>(m_pid));
+            usleep(100 * 1000);
+        }
+        usleep(500 * 1000);
+        kill(m_pid, SIGUSR1); // open the port
+        usleep(500 * 1000);
+    }
+    ~GtkTermUnderTest() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    bool IsRunning() const { return m_pid > 0 && m_window.has_value(); }
+
+    Figures Measure(const Rate& rate, XPing& ping, int seconds) {
+        Figures figures;
+        figures.rssStartMiB = ChildResidentMiB(m_pid, "VmRSS");
+        const double cpuBefore = ChildCpuSeconds(m_pid);
+        PacedFlood flood(m_pty.master, rate.bytesPerSecond);
+        ping.Start(*m_window, std::chrono::milliseconds(50));
+        usleep(static_cast<useconds_t>(seconds) * 1000000);
+        const std::vector<double> roundTrips = ping.Stop();
+        const std::uint64_t written = flood.Stop();
+        figures.cpuPercent = 100.0 * (ChildCpuSeconds(m_pid) - cpuBefore) / seconds;
+        // GTKTerm's view cannot be checked byte by byte; what it took from the line stands for
+        // what it showed.
+        figures.shownBytesPerSecond = static_cast<double>(written) / seconds;
+        figures.rssPeakMiB = ChildResidentMiB(m_pid, "VmHWM");
+        figures.pingMedianMs = Median(roundTrips);
+        figures.pingMaxMs = Max(roundTrips);
+        usleep(1000 * 1000); // let it catch up before the next rate
+        return figures;
+    }
+
+private:
+    RawPty m_pty;
+    QTemporaryDir m_home;
+    pid_t m_pid = -1;
+    std::optional<xcb_window_t> m_window;
+};
+
+void Print(const char* program, const Rate& rate, const Figures& f) {
+    std::printf("%-10s %-9s %9.3f MB/s shown  %6llu lost  %6.1f %% CPU", program, rate.name,
+                f.shownBytesPerSecond / 1e6, static_cast<unsigned long long>(f.lost), f.cpuPercent);
+    if (f.areaPaintsPerSecond >= 0)
+        std::printf("  %6.1f area paints/s  %6.1f chart paints/s", f.areaPaintsPerSecond,
+                    f.chartPaintsPerSecond);
+    std::printf("  RSS %.1f -> %.1f MiB  answer %.1f / %.1f ms\n", f.rssStartMiB, f.rssPeakMiB,
+                f.pingMedianMs, f.pingMaxMs);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int seconds = 15;
+    bool reference = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
+            seconds = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--reference") == 0)
+            reference = true;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication application(argc, argv);
+    XPing ping;
+    if (!ping.IsConnected()) {
+        std::fprintf(stderr, "no X display: run under Xvfb, for example with "
+                             "xvfb-run -a -s \"-screen 0 1280x1024x24\"\n");
+        return 2;
+    }
+
+    {
+        TessavaneUnderTest tessavane;
+        for (const Rate& rate : Rates)
+            Print("tessavane8", rate, tessavane.Measure(rate, ping, seconds));
+    }
+    if (!reference)
+        return 0;
+    const std::optional<std::string> gtkterm = GtkTermUnderTest::Program();
+    if (!gtkterm) {
+        std::printf("gtkterm    not installed: no reference (apt-get install gtkterm)\n");
+        return 0;
+    }
+    for (const Rate& rate : Rates) {
+        GtkTermUnderTest other(*gtkterm, ping);
+        if (!other.IsRunning()) {
+            std::printf("gtkterm    did not start\n");
+            return 0;
+        }
+        Print("gtkterm", rate, other.Measure(rate, ping, seconds));
+    }
+    return 0;
+}
