@@ -80,3 +80,32 @@ print("| Figure | Value |")
 print("|---|---|")
 for label, value in rows:
     print(f"| {label} | {value} |")
+
+
+def on_screen(program):
+    """The on-screen figures of one program, by stream."""
+    figures = {}
+    for line in text("on_screen").splitlines():
+        found = re.match(rf"{program}\s+(.+?)\s+([\d.]+) MB/s shown\s+(\d+) lost\s+([\d.]+) % CPU"
+                         rf"(?:\s+([\d.]+) area paints/s\s+([\d.]+) chart paints/s)?"
+                         rf"\s+RSS ([\d.]+) -> ([\d.]+) MiB\s+answer ([\d.]+) / ([\d.]+) ms", line)
+        if found:
+            figures[found[1]] = found
+    return figures
+
+
+ours, theirs = on_screen("tessavane8"), on_screen("gtkterm")
+if ours:
+    print("\nOn screen (Xvfb, xcb): tessavane8 in COM-16 with wave mode 单字节自动, GTKTerm 1.2.1 in its"
+          " default view, the same stream into each\n")
+    print("| Stream | Shown, lost | CPU | Paints/s (area, chart) | Resident memory | Answer (median / max) "
+          "| GTKTerm shown | GTKTerm CPU | GTKTerm answer | CPU, and rate, against GTKTerm |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
+    for stream, f in ours.items():
+        g = theirs.get(stream)
+        reference = ("| — | — | — | — |" if g is None else
+                     f"| {float(g[2]):.2f} MB/s | {g[4]} % | {g[9]} / {g[10]} ms "
+                     f"| {float(f[4]) / max(float(g[4]), 0.1):.2f} x CPU, "
+                     f"{float(f[2]) / max(float(g[2]), 1e-6):.2f} x rate |")
+        print(f"| {stream} | {float(f[2]):.2f} MB/s, {f[3]} lost | {f[4]} % | {f[5]}, {f[6]} "
+              f"| {f[7]} → {f[8]} MiB | {f[9]} / {f[10]} ms {reference}")

@@ -193,6 +193,34 @@ private slots:
         QCOMPARE(Form().Edit1->text(), QStringLiteral("DEC=171"));
     }
 
+    // The Receive Data Area is painted once per screen frame, but whoever reads or works on it
+    // gets the last block at once: the sum and the wave button, a key press in the area; a text
+    // set on it directly is newer than a block waiting to be shown.
+    void receiveAreaReadersSeeTheLastBlock() {
+        Form().Button6->click(); // COM-16
+        const std::uint8_t first[] = {0x01, 0x02};
+        const std::uint8_t last[] = {0x10, 0x20, 0x30};
+        Comm1ReceiveData(Form(), m_program->Wave, first, 2);
+        Comm1ReceiveData(Form(), m_program->Wave, last, 3);
+        Form().Button13->click(); // Send_Sum
+        Form().Button13->click(); // Receive_Sum
+        QCOMPARE(Form().Edit1->text(), QStringLiteral("DEC=96"));
+
+        Comm1ReceiveData(Form(), m_program->Wave, first, 2);
+        Form().ComboBox6->setCurrentIndex(0);
+        Form().ChartButton(ChartButtonRole::ReceiveWave)->click();
+        QCOMPARE(Values(m_program->Wave.Model(), 0), (QList<int>{1, 2}));
+
+        Comm1ReceiveData(Form(), m_program->Wave, last, 3);
+        QTest::keyClick(Form().Edit5, Qt::Key_End);
+        QCOMPARE(Form().Edit5->text(), QStringLiteral("102030"));
+
+        Comm1ReceiveData(Form(), m_program->Wave, first, 2);
+        Form().Edit5->setText(QStringLiteral("typed"));
+        QTest::qWait(100);
+        QCOMPARE(Form().Edit5->text(), QStringLiteral("typed"));
+    }
+
     // The tick 3000 ms after the first click strips the labels, stops the timer and beeps;
     // a second click within the countdown does not restart it.
     void timerStripsLabels() {
