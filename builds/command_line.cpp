@@ -1,5 +1,7 @@
 #include "builds/command_line.h"
 
+#include "serial/terminal_device.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -12,6 +14,11 @@ const QCommandLineOption HelpOption({QStringLiteral("h"), QStringLiteral("help")
                                     QStringLiteral("Show this help and exit."));
 const QCommandLineOption VersionOption({QStringLiteral("v"), QStringLiteral("version")},
                                        QStringLiteral("Show the version and exit."));
+const QCommandLineOption BaudOption(
+    {QStringLiteral("b"), QStringLiteral("baud")},
+    QStringLiteral("Start with this baud rate chosen: a listed rate selects its entry, another is "
+                   "typed into the selector."),
+    QStringLiteral("RATE"));
 
 // The parser of both readings. Single-dash words stay whole, so that Qt's own options
 // (-reverse, -platformtheme, ...) are never read as runs of -v and -h.
@@ -19,6 +26,36 @@ void DescribeOptions(QCommandLineParser& parser) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOption(HelpOption);
     parser.addOption(VersionOption);
+    parser.addOption(BaudOption);
+    parser.addPositionalArgument(
+        QStringLiteral("DEVICE"),
+        QStringLiteral("A terminal device to offer as COM1, COM2, ... in the order given, ahead "
+                       "of the serial ports found: a pseudo-terminal, a link to one, "
+                       "/dev/serial/by-id/..., any tty."),
+        QStringLiteral("[DEVICE...]"));
+}
+
+// The problem with a rate given on the command line; empty when it is good.
+QString RateProblem(const QString& rate) {
+    bool digits = !rate.isEmpty();
+    for (QChar c : rate)
+        digits = digits && c >= u'0' && c <= u'9';
+    const qlonglong value = digits && rate.size() <= 10 ? rate.toLongLong() : 0;
+    if (value >= 1 && value <= 2147483647)
+        return {};
+    return QStringLiteral("bad baud rate '%1': a whole number from 1 to 2147483647").arg(rate);
+}
+
+QString DeviceProblem(const QString& device) {
+    switch (TerminalDeviceKind(device.toStdString())) {
+    case DeviceKind::Missing:
+        return QStringLiteral("%1: no such device").arg(device);
+    case DeviceKind::NotTerminal:
+        return QStringLiteral("%1: not a terminal device").arg(device);
+    case DeviceKind::Terminal:
+        break;
+    }
+    return {};
 }
 
 QString ProgramName(const QStringList& arguments) {
@@ -26,19 +63,17 @@ QString ProgramName(const QStringList& arguments) {
     return name.isEmpty() ? QStringLiteral("tessavane") : name;
 }
 
-// The description is printed as it stands, so its lines are wrapped here, within 80 columns.
+// Printed as it stands, so its lines are wrapped here, within 80 columns.
 QString Description(const BuildProfile& profile) {
-    const QString chart = profile.seriesCount == 1
-                              ? QStringLiteral("a single-channel waveform chart.\n")
-                              : QStringLiteral("an eight-channel waveform chart.\n");
-    return QStringLiteral("Serial port debugging tool with ") + chart +
+    const QString chart = profile.seriesCount == 1 ? QStringLiteral("a single-channel")
+                                                   : QStringLiteral("an eight-channel");
+    return QStringLiteral("Serial port debugging tool with %1 waveform chart.\n\n").arg(chart) +
            QStringLiteral(
-               "\n"
                "Opens a serial port, sends data as hexadecimal pairs or as characters, shows\n"
                "every received block as characters or hexadecimal, plots it live in one of\n"
                "eight wave modes, sums the bytes of either data area and carries a small\n"
-               "calculator. Everything is done in one window; the program reads no file and\n"
-               "keeps no settings between runs.");
+               "calculator. Everything is done in one window; the program keeps no settings\n"
+               "between runs.");
 }
 
 void Print(FILE* stream, const QString& text) {
@@ -82,19 +117,25 @@ std::optional<int> AnswerHelpOrVersion(int argc, char** argv, const BuildProfile
     return std::nullopt;
 }
 
-std::optional<int> RefuseUnknownArguments(const QStringList& arguments) {
+std::variant<StartOptions, int> ReadStartOptions(const QStringList& arguments) {
     QCommandLineParser parser;
     DescribeOptions(parser);
-    QString error;
-    if (!parser.parse(arguments))
-        error = parser.errorText();
-    else if (!parser.positionalArguments().isEmpty())
-        error =
-            QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
-    if (error.isEmpty())
-        return std::nullopt;
-    const QString program = ProgramName(arguments);
-    Print(stderr, program + QStringLiteral(": ") + error + QStringLiteral("\nTry '") + program +
-                      QStringLiteral(" --help' for more information.\n"));
-    return 1;
+    StartOptions options;
+    QString problem;
+    if (!parser.parse(arguments)) {
+        problem = parser.errorText();
+    } else {
+        options.devices = parser.positionalArguments();
+        options.baudRate = parser.value(BaudOption);
+        if (parser.isSet(BaudOption))
+            problem = RateProblem(options.baudRate);
+        for (const QString& device : options.devices) {
+            if (problem.isEmpty())
+                problem = DeviceProblem(device);
+        }
+    }
+    if (problem.isEmpty())
+        return options;
+    Print(stderr, ProgramName(arguments) + QStringLiteral(": ") + problem + u'\n');
+    return 2;
 }

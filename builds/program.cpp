@@ -1,12 +1,40 @@
 #include "builds/program.h"
 
+#include "app/selector.h"
 #include "builds/command_line.h"
 #include "builds/wiring.h"
+#include "serial/port_names.h"
 
 #include <QApplication>
 
-Program::Program(const BuildProfile& profile)
+namespace {
+
+// Devices named on the command line come first among the COM names.
+void OfferNamedDevices(TComm& comm, const QStringList& devices) {
+    if (devices.isEmpty())
+        return;
+    std::vector<std::string> named;
+    for (const QString& device : devices)
+        named.push_back(device.toStdString());
+    comm.SetDeviceLister([named] { return NamedFirst(named, ListSerialDevices()); });
+}
+
+// A listed rate selects its entry; another is shown as typed text, as a user would type it.
+void PreselectBaudRate(Selector& selector, const QString& rate) {
+    if (rate.isEmpty())
+        return;
+    if (const int index = selector.findText(rate); index >= 0)
+        selector.setCurrentIndex(index);
+    else
+        selector.ShowUnselected(rate);
+}
+
+} // namespace
+
+Program::Program(const BuildProfile& profile, const StartOptions& options)
     : Form1(profile, Form2), Wave(*Form1.Chart1, profile.seriesCount, profile.seriesLineWidth) {
+    OfferNamedDevices(Form1.Comm1, options.devices);
+    PreselectBaudRate(*Form1.ComboBox2, options.baudRate);
     ConnectControls(Form1, Form2, Wave);
 }
 
@@ -14,10 +42,11 @@ int RunProgram(int argc, char** argv, const BuildProfile& profile) {
     if (const std::optional<int> status = AnswerHelpOrVersion(argc, argv, profile))
         return *status;
     QApplication application(argc, argv);
-    if (const std::optional<int> status = RefuseUnknownArguments(QApplication::arguments()))
+    const std::variant<StartOptions, int> options = ReadStartOptions(QApplication::arguments());
+    if (const int* status = std::get_if<int>(&options))
         return *status;
     QApplication::setApplicationName(QStringLiteral("Tessavane"));
-    Program program(profile);
+    Program program(profile, std::get<StartOptions>(options));
     program.Form1.ShowMaximizedAtStart();
     return QApplication::exec();
 }

@@ -3,13 +3,15 @@
 #include "app/build_profile.h"
 #include "app/form1.h"
 #include "app/form2.h"
+#include "builds/command_line.h"
 #include "waveform/wave_display.h"
 
 // One whole program: the notice window, the main window, the live waveform on its chart, and
-// every control connected to its handler. Tests build one exactly as the programs do.
+// every control connected to its handler, started as the command line asks. Tests build one
+// exactly as the programs do.
 class Program {
 public:
-    explicit Program(const BuildProfile& profile);
+    explicit Program(const BuildProfile& profile, const StartOptions& options = {});
 
     TForm2 Form2;
     TForm1 Form1;

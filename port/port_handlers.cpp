@@ -6,7 +6,7 @@
 #include "app/form2.h"
 #include "app/selector.h"
 #include "port/port_settings.h"
-#include "serial/port_names.h"
+#include "serial/port_description.h"
 #include "text/integer_text.h"
 
 #include <QPushButton>
@@ -114,13 +114,33 @@ void ReportOpened(TForm1& form, int baudIndex) {
     }
 }
 
-// While the port is open a selector change closes it, applies the choice and opens it again.
-void Reopen(TForm1& form, const std::function<void()>& apply) {
+// While the port is open a selector change closes it, applies the choice and opens it again:
+// a new port choice resolves the COM name anew, any other choice keeps the device.
+void Reopen(TForm1& form, const std::function<void()>& apply, bool newPort = false) {
     if (form.Button10->isEnabled())
         return;
     form.Comm1.ClosePort();
     apply();
-    form.Comm1.OpenPort();
+    if (newPort)
+        form.Comm1.OpenPort();
+    else
+        form.Comm1.ReopenPort();
+}
+
+// A port entry's tooltip: the device it opens now and what tells it apart.
+QString PortToolTip(const QString& comName, const std::string& devicePath) {
+    if (devicePath.empty())
+        return comName + QStringLiteral(": no serial device on this machine");
+    const PortDescription port = DescribePort(devicePath);
+    QString tip = comName + QStringLiteral(" → ") + QString::fromStdString(devicePath);
+    if (!port.byId.empty())
+        tip += u'\n' + QString::fromStdString(port.byId);
+    const QString usb = QString::fromStdString(port.manufacturer + " " + port.product).trimmed();
+    if (!usb.isEmpty())
+        tip += u'\n' + usb;
+    if (!port.serialNumber.empty())
+        tip += QStringLiteral("\nserial number ") + QString::fromStdString(port.serialNumber);
+    return tip;
 }
 
 } // namespace
@@ -172,7 +192,8 @@ void Button11Click(TForm1& form) {
 }
 
 void ComboBox1Change(TForm1& form) {
-    Reopen(form, [&form] { ApplyPort(form.Comm1, form.ComboBox1->currentIndex()); });
+    Reopen(
+        form, [&form] { ApplyPort(form.Comm1, form.ComboBox1->currentIndex()); }, true);
 }
 
 void ComboBox2Change(TForm1& form) {
@@ -197,14 +218,9 @@ void ComboBox5Change(TForm1& form) {
 }
 
 void ShowPortDevices(TForm1& form) {
-    const std::vector<PortMapping> map = CurrentPortMap();
+    const std::vector<std::string> devices = form.Comm1.Devices();
     for (int i = 0; i < form.ComboBox1->count(); ++i) {
-        const std::string name = CommNameForIndex(i).toStdString();
-        QString tip = QStringLiteral("%1: no serial device on this machine").arg(name.c_str());
-        for (const PortMapping& mapping : map) {
-            if (mapping.comName == name)
-                tip = QStringLiteral("%1 → %2").arg(name.c_str(), mapping.devicePath.c_str());
-        }
-        form.ComboBox1->setItemData(i, tip, Qt::ToolTipRole);
+        const std::string path = static_cast<size_t>(i) < devices.size() ? devices[i] : "";
+        form.ComboBox1->setItemData(i, PortToolTip(CommNameForIndex(i), path), Qt::ToolTipRole);
     }
 }

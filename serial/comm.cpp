@@ -1,9 +1,11 @@
 #include "serial/comm.h"
 
+#include "serial/open_advice.h"
 #include "serial/port_names.h"
 #include "serial/port_shared.h"
 #include "serial/read_thread.h"
 #include "serial/serial_device.h"
+#include "serial/uucp_lock.h"
 #include "serial/write_thread.h"
 
 #include <cerrno>
@@ -16,7 +18,7 @@ ECommsError::ECommsError(const std::string& message, std::string reason)
 
 TComm::TComm(NoticeChannel& noticeChannel)
     : m_noticeChannel(noticeChannel), m_shared(std::make_unique<PortShared>(MaxBytesInFlight)),
-      m_deviceLister([] { return ListSerialDevices(); }) {
+      m_deviceLister([] { return ListSerialDevices(); }), m_lockDirectory(DefaultLockDirectory()) {
     m_noticeChannel.SetHandler([this](Notice& notice) { HandleNotice(notice); });
 }
 
@@ -39,6 +41,16 @@ void TComm::FailOpen(const std::string& message, const std::string& reason) {
 }
 
 namespace {
+
+// What the user can do about a device that would not open, on a line of its own.
+std::string Advice(int error, const std::string& path) {
+    std::string advice;
+    if (error == EACCES || error == EPERM)
+        advice = PermissionAdvice(path);
+    else if (error == EBUSY)
+        advice = BusyAdvice(path);
+    return advice.empty() ? advice : "\n" + advice;
+}
 
 // Releases what a half-done open took unless the open completes.
 class ReleaseUnlessOpened {
@@ -64,10 +76,27 @@ void TComm::OpenPort() {
     const std::string path = ResolvePortName(m_commName, m_deviceLister());
     if (path.empty())
         FailOpen("Error opening serial port", "No serial device is present as " + m_commName);
+    OpenAt(path);
+}
+
+void TComm::ReopenPort() {
+    if (m_lastDevicePath.empty() || IsOpen())
+        return OpenPort();
+    OpenAt(m_lastDevicePath);
+}
+
+void TComm::OpenAt(const std::string& path) {
+    if (!m_lockDirectory.empty()) {
+        if (const std::optional<LockHolder> holder = LockHolderOf(m_lockDirectory, path))
+            FailOpen("Error opening serial port",
+                     SystemReason(EBUSY, path) + "\n" + LockAdvice(*holder));
+    }
     m_portHandle = OpenDevice(path);
     m_devicePath = path;
+    m_lastDevicePath = path;
 
     ReleaseUnlessOpened guard([this] { Release(); });
+    m_locked = !m_lockDirectory.empty() && TakeLock(m_lockDirectory, path);
     PurgeDevice(m_portHandle, true, true);
     ApplyTimeouts();
     ApplyLineSettings();
@@ -83,7 +112,7 @@ int TComm::OpenDevice(const std::string& path) {
     case OpenFailure::None:
         break;
     case OpenFailure::CannotOpen:
-        FailOpen("Error opening serial port", opened.reason);
+        FailOpen("Error opening serial port", opened.reason + Advice(opened.error, path));
     case OpenFailure::NotCharDevice:
         FailOpen("File handle is not a comm handle ", opened.reason);
     case OpenFailure::NotSerial:
@@ -128,6 +157,9 @@ void TComm::Release() {
     m_stopSignal = -1;
     CloseDevice(m_portHandle);
     m_portHandle = -1;
+    if (m_locked)
+        ReleaseLock(m_lockDirectory, m_devicePath);
+    m_locked = false;
     m_devicePath.clear();
     m_rs485Enabled = false;
 }

@@ -56,6 +56,10 @@ public:
     // device path. Throws ECommsError; after a failure the port is closed, except for "This
     // serial port already opened", which leaves the open port as it was.
     void OpenPort();
+    // Opens again the device the port used when it was last open, with the settings as they
+    // are now: a change of settings does not move the session to another device, whatever the
+    // COM names stand for meanwhile. Before any open it is OpenPort. Throws as OpenPort does.
+    void ReopenPort();
     // Stops both threads and closes the device; returns when both threads have ended. Notices
     // already posted are still delivered afterwards. Does nothing when closed.
     void ClosePort();
@@ -70,6 +74,12 @@ public:
 
     // Replaces the device list that COM names resolve against (the sysfs scan by default).
     void SetDeviceLister(TDeviceLister lister);
+    // The devices COM1, COM2, ... stand for now.
+    std::vector<std::string> Devices() const { return m_deviceLister(); }
+
+    // Where the port's lock file goes while it is open (see serial/uucp_lock.h); /run/lock by
+    // default, empty for none. A port another live program has locked there is refused as busy.
+    void SetLockDirectory(std::string directory) { m_lockDirectory = std::move(directory); }
 
     // Published properties, each a field of the line settings or the timeouts. Setters do
     // nothing when the value is unchanged; otherwise they store it and, while open, re-apply the
@@ -171,6 +181,7 @@ private:
     }
 
     // The steps of OpenPort; each throws ECommsError.
+    void OpenAt(const std::string& path);
     int OpenDevice(const std::string& path);
     void CreateSignals();
     template <typename Thread>
@@ -195,6 +206,9 @@ private:
     std::unique_ptr<serial_detail::PortShared> m_shared;
     TDeviceLister m_deviceLister;
     std::string m_devicePath;
+    std::string m_lastDevicePath; // kept after close, for ReopenPort
+    std::string m_lockDirectory;
+    bool m_locked = false; // the open port holds its lock file
     bool m_rs485Enabled = false;
 
     std::string m_commName = "COM1";

@@ -1,47 +1,38 @@
 #include "serial/port_names.h"
 
+#include "serial/file_info.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <climits>
 #include <dirent.h>
-#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <string_view>
 #include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
+
+using namespace serial_detail;
 
 namespace {
 
+enum class Group { Uart8250, OnChip, UsbSerial, UsbModem, Bluetooth, Other };
+
 struct Candidate {
-    size_t group;
-    unsigned long number;
+    Group group;
+    std::string stem;     // the name without its number: "ttyUSB"
+    unsigned long number; // ULONG_MAX when the name ends in no number
     std::string name;
+
+    auto Key() const { return std::tie(group, stem, number, name); }
 };
 
-// Group index and number of a tty name such as "ttyUSB3"; false for names that are not
-// serial ports.
-bool Classify(const std::string& name, size_t& group, unsigned long& number) {
-    static constexpr std::array<std::string_view, 5> prefixes = {"ttyS", "ttyAMA", "ttyUSB",
-                                                                 "ttyACM", "rfcomm"};
-    for (size_t i = 0; i < prefixes.size(); ++i) {
-        const std::string_view prefix = prefixes[i];
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        const std::string digits = name.substr(prefix.size());
-        if (!std::all_of(digits.begin(), digits.end(),
-                         [](unsigned char c) { return std::isdigit(c) != 0; }) ||
-            digits.size() > 6)
-            return false;
-        group = i;
-        number = std::stoul(digits);
-        return true;
-    }
-    return false;
-}
-
-std::string ReadFirstLine(const std::string& path) {
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    return line;
+bool Exists(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
 }
 
 bool IsCharDevice(const std::string& path) {
@@ -49,37 +40,91 @@ bool IsCharDevice(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0 && S_ISCHR(status.st_mode); // follows links
 }
 
+// The last part of the path a link points to: the bus of a device ("platform", "usb", ...).
+std::string LinkTarget(const std::string& link) {
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (length <= 0)
+        return {};
+    const std::string path(target, static_cast<size_t>(length));
+    return path.substr(path.find_last_of('/') + 1);
+}
+
+// Buses on which a UART sits on the board or in the chipset rather than behind USB or radio.
+bool IsOnChipBus(const std::string& bus) {
+    static constexpr std::array<std::string_view, 6> buses = {"platform", "amba", "serial-base",
+                                                              "pnp",      "acpi", "pci"};
+    return std::ranges::find(buses, bus) != buses.end();
+}
+
+Candidate Classify(const std::string& name, const std::string& sys) {
+    size_t digits = name.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1])))
+        --digits;
+    Candidate candidate{Group::Other, name.substr(0, digits), ULONG_MAX, name};
+    if (digits < name.size() && name.size() - digits <= 9)
+        candidate.number = std::stoul(name.substr(digits));
+    const std::string& stem = candidate.stem;
+    if (stem == "ttyS")
+        candidate.group = Group::Uart8250;
+    else if (stem == "ttyUSB")
+        candidate.group = Group::UsbSerial;
+    else if (stem == "ttyACM")
+        candidate.group = Group::UsbModem;
+    else if (stem == "rfcomm")
+        candidate.group = Group::Bluetooth;
+    else if (IsOnChipBus(LinkTarget(sys + "/device/subsystem")))
+        candidate.group = Group::OnChip;
+    return candidate;
+}
+
+// The ttys the kernel writes its console to: "ttyS0" in "tty0 ttyS0".
+std::set<std::string> ActiveConsoles(const std::string& sysClassTty) {
+    std::istringstream names(ReadFirstLine(sysClassTty + "/console/active"));
+    return {std::istream_iterator<std::string>(names), std::istream_iterator<std::string>()};
+}
+
+bool IsSerialPort(const std::string& name, const std::string& sys,
+                  const std::set<std::string>& consoles) {
+    if (!Exists(sys + "/device"))
+        return false; // no driver behind it: virtual consoles, ptmx, ...
+    // An 8250 driver makes ttyS nodes for ports that are not there; their type is 0.
+    if (name.rfind("ttyS", 0) == 0 && name.size() > 4 &&
+        std::isdigit(static_cast<unsigned char>(name[4]))) {
+        const std::string type = ReadFirstLine(sys + "/type");
+        if (type.empty() || type == "0")
+            return false;
+    }
+    // Never offer the machine's own console.
+    return !consoles.contains(name) && ReadFirstLine(sys + "/console") != "Y";
+}
+
+// A path that leads nowhere stands for itself.
+std::string SameDevice(const std::string& path) {
+    const std::string real = RealPath(path);
+    return real.empty() ? path : real;
+}
+
 } // namespace
 
 std::vector<std::string> ListSerialDevices(const std::string& sysClassTty,
                                            const std::string& devDir) {
+    const std::set<std::string> consoles = ActiveConsoles(sysClassTty);
     std::vector<Candidate> found;
     DIR* dir = ::opendir(sysClassTty.c_str());
     if (dir == nullptr)
         return {};
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        Candidate candidate{0, 0, name};
-        if (!Classify(name, candidate.group, candidate.number))
-            continue;
         const std::string sys = sysClassTty + "/" + name;
-        // An 8250 driver makes ttyS nodes for ports that are not there; their type is 0.
-        if (candidate.group == 0) {
-            const std::string type = ReadFirstLine(sys + "/type");
-            if (type.empty() || type == "0")
-                continue;
-        }
-        // Never offer the machine's own console.
-        if (ReadFirstLine(sys + "/console") == "Y")
+        if (name.front() == '.' || !IsSerialPort(name, sys, consoles))
             continue;
         if (!IsCharDevice(devDir + "/" + name))
             continue;
-        found.push_back(std::move(candidate));
+        found.push_back(Classify(name, sys));
     }
     ::closedir(dir);
-    std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
-        return a.group != b.group ? a.group < b.group : a.number < b.number;
-    });
+    std::ranges::sort(found, {}, &Candidate::Key);
     std::vector<std::string> devices;
     for (const Candidate& candidate : found)
         devices.push_back(devDir + "/" + candidate.name);
@@ -88,6 +133,19 @@ std::vector<std::string> ListSerialDevices(const std::string& sysClassTty,
 
 std::vector<std::string> ListSerialDevices() {
     return ListSerialDevices("/sys/class/tty", "/dev");
+}
+
+std::vector<std::string> NamedFirst(const std::vector<std::string>& named,
+                                    const std::vector<std::string>& detected) {
+    std::vector<std::string> devices = named;
+    std::set<std::string> taken;
+    for (const std::string& path : named)
+        taken.insert(SameDevice(path));
+    for (const std::string& path : detected) {
+        if (!taken.contains(SameDevice(path)))
+            devices.push_back(path);
+    }
+    return devices;
 }
 
 std::string ResolvePortName(const std::string& name, const std::vector<std::string>& devices) {
@@ -108,15 +166,4 @@ std::string ResolvePortName(const std::string& name, const std::vector<std::stri
     if (index > devices.size())
         return {};
     return devices[index - 1];
-}
-
-std::vector<PortMapping> PortMap(const std::vector<std::string>& devices) {
-    std::vector<PortMapping> map;
-    for (size_t i = 0; i < devices.size(); ++i)
-        map.push_back({"COM" + std::to_string(i + 1), devices[i]});
-    return map;
-}
-
-std::vector<PortMapping> CurrentPortMap() {
-    return PortMap(ListSerialDevices());
 }

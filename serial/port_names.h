@@ -1,27 +1,27 @@
 #pragma once
 
 // How port names turn into device paths. "COM1", "COM2", ... name the serial devices present,
-// in this order: UARTs (/dev/ttyS* whose driver reports a known port type), /dev/ttyAMA*,
-// /dev/ttyUSB*, /dev/ttyACM*, /dev/rfcomm*, each group by number. The system's active console
-// is left out. A name that starts with "/" is a device path and is used as it is.
+// in this order (see ListSerialDevices): UARTs of the 8250 family (/dev/ttyS*), other on-chip
+// UARTs (ttyAMA*, ttymxc*, ttyO*, ttySAC*, ...), USB serial adapters (/dev/ttyUSB*), USB modem
+// devices (/dev/ttyACM*), Bluetooth links (/dev/rfcomm*), then any other serial device (ttyGS*,
+// vendor USB drivers such as ttyCH341USB*), each group by name and number. A name that starts
+// with "/" is a device path and is used as it is.
 
 #include <string>
 #include <vector>
 
-// The serial devices present now, in COM order, as /dev paths. Reads sysfs only; opens no
-// device.
+// The serial devices present now, in COM order, as /dev paths. A tty counts when its sysfs entry
+// has a driver behind it (a "device" link), except the placeholder ports an 8250 driver makes
+// (ttyS entries of type 0) and the system's console. Reads sysfs only; opens no device.
 std::vector<std::string> ListSerialDevices();
 // The same from another sysfs tty class directory and device directory (for tests).
 std::vector<std::string> ListSerialDevices(const std::string& sysClassTty,
                                            const std::string& devDir);
 
+// The devices a user named, in the order given, then the detected ones that none of them already
+// stands for (a named link to a detected device is the same device).
+std::vector<std::string> NamedFirst(const std::vector<std::string>& named,
+                                    const std::vector<std::string>& detected);
+
 // The device path for `name` among `devices` (as listed above); empty when there is none.
 std::string ResolvePortName(const std::string& name, const std::vector<std::string>& devices);
-
-struct PortMapping {
-    std::string comName;    // "COM1"
-    std::string devicePath; // "/dev/ttyUSB0"
-};
-// "COMn" -> device for every device present now.
-std::vector<PortMapping> CurrentPortMap();
-std::vector<PortMapping> PortMap(const std::vector<std::string>& devices);

@@ -16,6 +16,7 @@ enum class OpenFailure { None, CannotOpen, NotCharDevice, NotSerial };
 struct OpenResult {
     int fd = -1;
     OpenFailure failure = OpenFailure::None;
+    int error = 0;      // the system's error number on failure
     std::string reason; // "<system text>: <path>" on failure
 };
 

@@ -28,14 +28,16 @@ OpenResult OpenSerialDevice(const std::string& path) {
     OpenResult result;
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        const int error = errno;
-        result.failure = error == EISDIR ? OpenFailure::NotCharDevice : OpenFailure::CannotOpen;
-        result.reason = SystemReason(error, path);
+        result.error = errno;
+        result.failure =
+            result.error == EISDIR ? OpenFailure::NotCharDevice : OpenFailure::CannotOpen;
+        result.reason = SystemReason(result.error, path);
         return result;
     }
     auto fail = [&](OpenFailure failure, int error) {
         ::close(fd);
         result.failure = failure;
+        result.error = error;
         result.reason = SystemReason(error, path);
         return result;
     };

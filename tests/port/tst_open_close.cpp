@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -106,18 +107,17 @@ private slots:
         QTest::addColumn<bool>("parityCheck");
         QTest::addColumn<TParity>("parity");
         QTest::addColumn<TStopBits>("stopBits");
-        QTest::newRow("5700 5E1.5") << QStringList{"5700", "数据位5位", "偶校验Even", "停止位1.5"}
-                                    << 5700u << TByteSize::_5 << true << TParity::Even
-                                    << TStopBits::_1_5;
-        QTest::newRow("57600 7O2") << QStringList{"57600", "数据位7位", "奇校验Odd", "停止位2"}
-                                   << 57600u << TByteSize::_7 << true << TParity::Odd
-                                   << TStopBits::_2;
-        QTest::newRow("1228800 6S1") << QStringList{"1228800", "数据位6位", "空Space", "停止位1"}
-                                     << 1228800u << TByteSize::_6 << true << TParity::Space
-                                     << TStopBits::_1;
-        QTest::newRow("75 8N1") << QStringList{"75", "数据位8位", "无校验None", "停止位1"}
-                                << 75u << TByteSize::_8 << false << TParity::None
-                                << TStopBits::_1;
+        QTest::newRow("5700 5E1.5")
+            << QStringList{"5700", "数据位5位", "偶校验Even", "停止位1.5"} << 5700u << TByteSize::_5
+            << true << TParity::Even << TStopBits::_1_5;
+        QTest::newRow("57600 7O2")
+            << QStringList{"57600", "数据位7位", "奇校验Odd", "停止位2"} << 57600u << TByteSize::_7
+            << true << TParity::Odd << TStopBits::_2;
+        QTest::newRow("1228800 6S1")
+            << QStringList{"1228800", "数据位6位", "空Space", "停止位1"} << 1228800u
+            << TByteSize::_6 << true << TParity::Space << TStopBits::_1;
+        QTest::newRow("75 8N1") << QStringList{"75", "数据位8位", "无校验None", "停止位1"} << 75u
+                                << TByteSize::_8 << false << TParity::None << TStopBits::_1;
     }
     void choicesByCaption() {
         QFETCH(QStringList, captions);
@@ -214,13 +214,20 @@ private slots:
         QCOMPARE(NoticeBody(), QStringLiteral("串口关闭成功！"));
     }
 
+    // The error names the fault, and its detail what to do: no device behind the COM name, or
+    // who holds the device.
     void missingAndBusyDevices_data() {
         QTest::addColumn<bool>("busy");
-        QTest::newRow("missing") << false;
-        QTest::newRow("busy") << true;
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("missing") << false << "No serial device is present as COM1";
+        QTest::newRow("busy") << true
+                              << QStringLiteral("It is open in %1 (process %2)")
+                                     .arg(QCoreApplication::applicationName())
+                                     .arg(QCoreApplication::applicationPid());
     }
     void missingAndBusyDevices() {
         QFETCH(bool, busy);
+        QFETCH(QString, detail);
         QtNoticeChannel otherChannel;
         TComm other(otherChannel);
         if (busy) {
@@ -232,6 +239,8 @@ private slots:
         Form().Button10->click();
         QVERIFY(OpenErrorReport());
         QCOMPARE(OpenErrorReport()->text(), QStringLiteral("Error opening serial port."));
+        QVERIFY2(OpenErrorReport()->informativeText().contains(detail),
+                 qPrintable(OpenErrorReport()->informativeText()));
         QVERIFY(!Form().Comm1.IsOpen());
         QCOMPARE(Form().State.PortOpened, 0);
         QVERIFY(Form().Button10->isEnabled());
@@ -271,6 +280,48 @@ private slots:
         QCOMPARE(NoticeBody(), QStringLiteral("该串口不支持9位数据！"));
         QCOMPARE(Form().Comm1.ByteSize(), TByteSize::_8);
         QVERIFY(Form().Comm1.IsOpen());
+    }
+
+    // A COM name stands for the device it resolved to at Open COM: a settings change reopens that
+    // device even when the names have moved on (a device plugged in that sorts before it); only
+    // a new port choice resolves the name again.
+    void settingsChangeKeepsTheDevice() {
+        PtyPair other;
+        const std::string first = m_pty->SlavePath(), second = other.SlavePath();
+        std::vector<std::string> devices{first, second};
+        Form().Comm1.SetDeviceLister([&devices] { return devices; });
+        Form().Button10->click();
+        QCOMPARE(Form().Comm1.DevicePath(), first);
+
+        devices = {second, first};
+        Form().ComboBox2->setCurrentIndex(29);
+        emit Form().ComboBox2->activated(29);
+        QCOMPARE(Form().Comm1.DevicePath(), first);
+        QCOMPARE(LineSpeed(), 115200u);
+        emit Form().ComboBox5->activated(1);
+        QCOMPARE(Form().Comm1.DevicePath(), first);
+
+        emit Form().ComboBox1->activated(0);
+        QCOMPARE(Form().Comm1.DevicePath(), second);
+    }
+
+    // The port's lock file is there while it is open and gone after Close COM, and after Exit.
+    void lockFileWhileOpen() {
+        QTemporaryDir locks;
+        Form().Comm1.SetLockDirectory(locks.path().toStdString());
+        const QString lockFile = locks.filePath(
+            "LCK.." + QString::fromStdString(m_pty->SlavePath()).mid(5).replace('/', '_'));
+        Form().Button10->click();
+        QVERIFY(QFile::exists(lockFile));
+        Form().Button11->click();
+        QVERIFY(!QFile::exists(lockFile));
+
+        Form().Button10->click();
+        QVERIFY(QFile::exists(lockFile));
+        Form().Button9->click(); // Exit; the program then ends
+        m_program.reset();
+        QVERIFY(!QFile::exists(lockFile));
+        m_program = std::make_unique<Program>(MultiChannelBuild());
     }
 
     // Typing a rate over the selection reopens the port once per keystroke.

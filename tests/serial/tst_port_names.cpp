@@ -1,3 +1,4 @@
+#include "serial/port_description.h"
 #include "serial/port_names.h"
 
 #include <QDir>
@@ -5,13 +6,75 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace {
+
+bool WriteFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// A sysfs tty class folder, a device tree behind it and a /dev folder, in a temporary folder.
+class FakeSystem {
+public:
+    FakeSystem() {
+        QDir(m_root.path()).mkpath("sys/class/tty");
+        QDir(m_root.path()).mkpath("dev/serial/by-id");
+    }
+    QString Sys() const { return m_root.filePath("sys/class/tty"); }
+    QString Dev() const { return m_root.filePath("dev"); }
+    QString ById() const { return m_root.filePath("dev/serial/by-id"); }
+
+    // A tty named `name`. `bus` is the bus of the device behind it ("" for none, as a virtual
+    // console has); `deviceFolder` places the device in the tree (a USB port sits below its USB
+    // device). `type` and `console` are the attributes ("" for none); `node` makes /dev/name.
+    void AddTty(const QString& name, const QString& bus, const QString& deviceFolder = {},
+                const QByteArray& type = {}, const QByteArray& console = "N", bool node = true) {
+        const QString entry = Sys() + "/" + name;
+        QDir().mkpath(entry);
+        if (!bus.isEmpty()) {
+            const QString device =
+                m_root.filePath("sys/devices/" + (deviceFolder.isEmpty() ? name : deviceFolder));
+            QDir().mkpath(device);
+            QDir().mkpath(m_root.filePath("sys/bus/" + bus));
+            QFile::link(m_root.filePath("sys/bus/" + bus), device + "/subsystem");
+            QFile::link(device, entry + "/device");
+        }
+        if (!type.isEmpty())
+            WriteFile(entry + "/type", type + "\n");
+        WriteFile(entry + "/console", console + "\n");
+        // A link to a character device counts as the device node.
+        if (node)
+            QFile::link("/dev/null", Dev() + "/" + name);
+    }
+    QString DevicesFolder(const QString& path) const {
+        return m_root.filePath("sys/devices/" + path);
+    }
+
+    QStringList Listed() const {
+        QStringList names;
+        for (const std::string& device :
+             ListSerialDevices(Sys().toStdString(), Dev().toStdString()))
+            names << QString::fromStdString(device).section('/', -1);
+        return names;
+    }
+
+private:
+    QTemporaryDir m_root;
+};
+
+} // namespace
+
 class TstPortNames : public QObject {
     Q_OBJECT
 
 private slots:
     void resolve_data();
     void resolve();
-    void listsSerialDevicesInComOrder();
+    void listsEverySerialPortInComOrder();
+    void leavesOutWhatIsNoSerialPort_data();
+    void leavesOutWhatIsNoSerialPort();
+    void namedDevicesComeFirst();
+    void describesUsbDevices();
     void neverListsTheConsole();
 };
 
@@ -40,67 +103,107 @@ void TstPortNames::resolve() {
     QCOMPARE(QString::fromStdString(ResolvePortName(name.toStdString(), devices)), device);
 }
 
-void TstPortNames::listsSerialDevicesInComOrder() {
-    QTemporaryDir root;
-    QDir dir(root.path());
-    QVERIFY(dir.mkdir("sys") && dir.mkdir("dev"));
-    const QString sys = root.filePath("sys"), dev = root.filePath("dev");
+// Every tty with a driver behind it is a port, whatever its name; the order is 8250 UARTs,
+// other on-chip UARTs by name, USB serial, USB modems, Bluetooth, then any other, each by number.
+void TstPortNames::listsEverySerialPortInComOrder() {
+    FakeSystem system;
+    system.AddTty("ttyS10", "platform", {}, "4");
+    system.AddTty("ttyS2", "pnp", {}, "4");
+    system.AddTty("ttyUSB10", "usb-serial");
+    system.AddTty("ttyUSB2", "usb-serial");
+    system.AddTty("ttyACM0", "usb");
+    system.AddTty("rfcomm1", "bluetooth");
+    system.AddTty("ttyAMA0", "amba");
+    system.AddTty("ttymxc1", "platform");
+    system.AddTty("ttyO0", "platform");
+    system.AddTty("ttySAC0", "platform");
+    system.AddTty("ttyTHS2", "platform");
+    system.AddTty("ttyPS0", "platform");
+    system.AddTty("ttyMSM0", "platform");
+    system.AddTty("ttyHS0", "serial-base");
+    system.AddTty("ttyGS0", "udc");
+    system.AddTty("ttyCH341USB0", "usb");
+    system.AddTty("ttyXRUSB3", "usb");
+    QCOMPARE(system.Listed(),
+             (QStringList{"ttyS2", "ttyS10", "ttyAMA0", "ttyHS0", "ttyMSM0", "ttyO0", "ttyPS0",
+                          "ttySAC0", "ttyTHS2", "ttymxc1", "ttyUSB2", "ttyUSB10", "ttyACM0",
+                          "rfcomm1", "ttyCH341USB0", "ttyGS0", "ttyXRUSB3"}));
+}
 
-    // name -> (type attribute or "" for none, console attribute, device node present)
-    struct Tty {
-        const char* name;
-        const char* type;
-        const char* console;
-        bool node;
-    };
-    const Tty ttys[] = {
-        {"ttyS0", "4", "Y", true},      // the machine's console
-        {"ttyS1", "0", "N", true},      // phantom 8250 port
-        {"ttyS10", "4", "N", true},     // real UART, sorted by number
-        {"ttyS2", "4", "N", true},      // real UART
-        {"ttyUSB10", "", "N", true},    // USB adapters
-        {"ttyUSB2", "", "N", true},     //
-        {"ttyUSB3", "", "N", false},    // unplugged: no device node
-        {"ttyACM0", "", "N", true},     // modem-class USB
-        {"ttyAMA0", "", "N", true},     // ARM UART
-        {"rfcomm1", "", "N", true},     // Bluetooth
-        {"tty1", "", "N", true},        // virtual console: not a serial port
-        {"ttyUSBx", "", "N", true},     // not a numbered port
-    };
-    for (const Tty& tty : ttys) {
-        QVERIFY(dir.mkpath(QString("sys/%1").arg(tty.name)));
-        if (*tty.type) {
-            QFile type(QString("%1/%2/type").arg(sys, tty.name));
-            QVERIFY(type.open(QIODevice::WriteOnly));
-            type.write(QByteArray(tty.type) + "\n");
-        }
-        QFile console(QString("%1/%2/console").arg(sys, tty.name));
-        QVERIFY(console.open(QIODevice::WriteOnly));
-        console.write(QByteArray(tty.console) + "\n");
-        // A link to a character device counts as the device node.
-        if (tty.node)
-            QVERIFY(QFile::link("/dev/null", QString("%1/%2").arg(dev, tty.name)));
-    }
+void TstPortNames::leavesOutWhatIsNoSerialPort_data() {
+    QTest::addColumn<QString>("left");
+    QTest::newRow("8250 placeholder of type 0") << "ttyS1";
+    QTest::newRow("8250 placeholder without a type") << "ttyS3";
+    QTest::newRow("console by its attribute") << "ttyS0";
+    QTest::newRow("console the kernel writes to") << "ttyAMA1";
+    QTest::newRow("virtual console: no device link") << "tty1";
+    QTest::newRow("no device node") << "ttyUSB3";
+}
 
+void TstPortNames::leavesOutWhatIsNoSerialPort() {
+    QFETCH(QString, left);
+    FakeSystem system;
+    system.AddTty("ttyUSB0", "usb-serial"); // one port that stays
+    system.AddTty("ttyS0", "platform", {}, "4", "Y");
+    system.AddTty("ttyS1", "platform", {}, "0");
+    system.AddTty("ttyS3", "platform");
+    system.AddTty("ttyAMA1", "amba");
+    QVERIFY(QDir().mkpath(system.Sys() + "/console"));
+    QVERIFY(WriteFile(system.Sys() + "/console/active", "tty0 ttyAMA1\n"));
+    system.AddTty("tty1", "");
+    system.AddTty("ttyUSB3", "usb-serial", {}, {}, "N", false);
+    const QStringList listed = system.Listed();
+    QVERIFY2(!listed.contains(left), qPrintable(listed.join(' ')));
+    QVERIFY(listed.contains("ttyUSB0"));
+}
+
+// Devices named by the user come first, in their order; a named link to a detected device does
+// not list that device twice.
+void TstPortNames::namedDevicesComeFirst() {
+    QTemporaryDir dir;
+    const QString link = dir.filePath("ttyV0");
+    QVERIFY(QFile::link("/dev/null", link));
     const std::vector<std::string> devices =
-        ListSerialDevices(sys.toStdString(), dev.toStdString());
-    QStringList names;
-    for (const std::string& device : devices)
-        names << QString::fromStdString(device).section('/', -1);
-    QCOMPARE(names, (QStringList{"ttyS2", "ttyS10", "ttyAMA0", "ttyUSB2", "ttyUSB10", "ttyACM0",
-                                 "rfcomm1"}));
-    QCOMPARE(QString::fromStdString(devices.front()), dev + "/ttyS2");
+        NamedFirst({"/tmp/a", link.toStdString()}, {"/dev/ttyS1", "/dev/null", "/dev/ttyUSB0"});
+    QCOMPARE(devices, (std::vector<std::string>{"/tmp/a", link.toStdString(), "/dev/ttyS1",
+                                                "/dev/ttyUSB0"}));
+}
 
-    const std::vector<PortMapping> map = PortMap(devices);
-    QCOMPARE(map.size(), devices.size());
-    QCOMPARE(QString::fromStdString(map[2].comName), QString("COM3"));
-    QCOMPARE(map[2].devicePath, devices[2]);
+// A USB adapter's tooltip facts: its by-id link and what the USB device says of itself.
+void TstPortNames::describesUsbDevices() {
+    FakeSystem system;
+    system.AddTty("ttyUSB0", "usb-serial", "usb1/1-1/1-1:1.0/ttyUSB0");
+    const QString usbDevice = system.DevicesFolder("usb1/1-1");
+    QVERIFY(WriteFile(usbDevice + "/idVendor", "0403\n"));
+    QVERIFY(WriteFile(usbDevice + "/idProduct", "6001\n"));
+    QVERIFY(WriteFile(usbDevice + "/manufacturer", "FTDI\n"));
+    QVERIFY(WriteFile(usbDevice + "/product", "FT232R USB UART\n"));
+    QVERIFY(WriteFile(usbDevice + "/serial", "A12345\n"));
+    // The device node and its by-id link both lead to the same file.
+    const QString node = system.Dev() + "/ttyUSB0";
+    const QString byId = system.ById() + "/usb-FTDI_FT232R_USB_UART_A12345-if00-port0";
+    QVERIFY(QFile::remove(node));
+    QVERIFY(WriteFile(node, ""));
+    QVERIFY(QFile::link(node, byId));
+
+    const PortDescription port =
+        DescribePort(node.toStdString(), system.Sys().toStdString(), system.ById().toStdString());
+    QCOMPARE(QString::fromStdString(port.byId), byId);
+    QCOMPARE(QString::fromStdString(port.manufacturer), QStringLiteral("FTDI"));
+    QCOMPARE(QString::fromStdString(port.product), QStringLiteral("FT232R USB UART"));
+    QCOMPARE(QString::fromStdString(port.serialNumber), QStringLiteral("A12345"));
+    QCOMPARE(QString::fromStdString(port.vendorId + ":" + port.productId),
+             QStringLiteral("0403:6001"));
+
+    const PortDescription plain =
+        DescribePort("/dev/null", system.Sys().toStdString(), system.ById().toStdString());
+    QVERIFY(plain.byId.empty() && plain.manufacturer.empty() && plain.serialNumber.empty());
 }
 
 // On this machine and in CI a serial console may exist; it must never become a COM port.
 void TstPortNames::neverListsTheConsole() {
-    for (const PortMapping& mapping : CurrentPortMap()) {
-        const QString name = QString::fromStdString(mapping.devicePath).section('/', -1);
+    for (const std::string& device : ListSerialDevices()) {
+        const QString name = QString::fromStdString(device).section('/', -1);
         QFile console(QString("/sys/class/tty/%1/console").arg(name));
         if (console.open(QIODevice::ReadOnly))
             QVERIFY2(!console.readAll().startsWith('Y'), qPrintable(name));

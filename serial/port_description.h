@@ -1,0 +1,21 @@
+#pragma once
+
+// What tells a user which port is which: the stable names udev gives a device and, for a USB
+// device, what it says of itself. Read from /dev/serial/by-id and sysfs; opens no device.
+
+#include <string>
+
+struct PortDescription {
+    std::string devicePath;
+    std::string byId;         // its /dev/serial/by-id link; empty when there is none
+    std::string manufacturer; // of a USB device; empty otherwise
+    std::string product;
+    std::string serialNumber;
+    std::string vendorId; // four hexadecimal digits, as udev rules name them
+    std::string productId;
+};
+
+PortDescription DescribePort(const std::string& devicePath);
+// The same from other folders (for tests): the sysfs tty class directory and the by-id folder.
+PortDescription DescribePort(const std::string& devicePath, const std::string& sysClassTty,
+                             const std::string& byIdDir);

@@ -1,0 +1,14 @@
+#pragma once
+
+// Whether a path names a terminal device (a serial port, a pseudo-terminal, any tty), told by its
+// device number from the kernel's list of tty drivers (/proc/tty/drivers), without opening it.
+
+#include <string>
+
+enum class DeviceKind { Missing, NotTerminal, Terminal };
+
+// Links are followed. A pseudo-terminal's master side and the system's own /dev/tty, /dev/console
+// and /dev/ptmx are no terminal devices in this sense.
+DeviceKind TerminalDeviceKind(const std::string& path);
+// The same with another list of tty drivers (for tests).
+DeviceKind TerminalDeviceKind(const std::string& path, const std::string& ttyDrivers);
