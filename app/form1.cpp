@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -122,8 +123,10 @@ void TForm1::CreateControls() {
     Edit3 = MakeEdit(this, "Edit3", 16, 72, 758, 24, OperandBack, Qt::red);
     Label4 = MakeLabel(this, "Label4", 8, 104, 91, 13, "Send Data Area ：");
     Edit4 = MakeEdit(this, "Edit4", 8, 120, 1009, 24, GreyText, Qt::white);
+    Edit4->setMaxLength(std::numeric_limits<int>::max()); // the data areas hold any length
     Label5 = MakeLabel(this, "Label5", 8, 152, 106, 13, "Receive Data Area ：");
     Edit5 = MakeEdit(this, "Edit5", 8, 168, 1009, 24, GreyText, Qt::white);
+    Edit5->setMaxLength(std::numeric_limits<int>::max());
     ReceiveArea = new FramePacedText(*Edit5);
     Label6 = MakeLabel(this, "Label6", 8, 200, 621, 13, SelectorHeadings);
 

@@ -52,5 +52,6 @@ void TForm2::ShowNotice(const QString& body, const QString& caption) {
     raise();
     activateWindow();
     Label1->setText(body);
+    Label1->setToolTip(body); // the label cuts a long body off; its tooltip shows it whole
     setWindowTitle(caption);
 }

@@ -109,3 +109,9 @@ if ours:
                      f"{float(f[2]) / max(float(g[2]), 1e-6):.2f} x rate |")
         print(f"| {stream} | {float(f[2]):.2f} MB/s, {f[3]} lost | {f[4]} % | {f[5]}, {f[6]} "
               f"| {f[7]} → {f[8]} MiB | {f[9]} / {f[10]} ms {reference}")
+    long_text = re.search(r"pasted ([\d.]+) ms, Send Data ([\d.]+) ms, Send_Sum ([\d.]+) ms",
+                          text("on_screen"))
+    if long_text:
+        print(f"\nA hexadecimal dump of 1 MiB in the Send Data Area, main thread on screen: pasted "
+              f"and painted {long_text[1]} ms, Send Data (512 KiB queued) {long_text[2]} ms, "
+              f"Send_Sum {long_text[3]} ms.")

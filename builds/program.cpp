@@ -35,7 +35,7 @@ Program::Program(const BuildProfile& profile, const StartOptions& options)
     : Form1(profile, Form2), Wave(*Form1.Chart1, profile.seriesCount, profile.seriesLineWidth) {
     OfferNamedDevices(Form1.Comm1, options.devices);
     PreselectBaudRate(*Form1.ComboBox2, options.baudRate);
-    ConnectControls(Form1, Form2, Wave);
+    ConnectControls(Form1, Form2, Wave, Waiter);
 }
 
 int RunProgram(int argc, char** argv, const BuildProfile& profile) {

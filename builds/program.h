@@ -4,11 +4,12 @@
 #include "app/form1.h"
 #include "app/form2.h"
 #include "builds/command_line.h"
+#include "port/port_waiter.h"
 #include "waveform/wave_display.h"
 
-// One whole program: the notice window, the main window, the live waveform on its chart, and
-// every control connected to its handler, started as the command line asks. Tests build one
-// exactly as the programs do.
+// One whole program: the notice window, the main window, the live waveform on its chart, the
+// wait for a lost device, and every control connected to its handler, started as the command line
+// asks. Tests build one exactly as the programs do.
 class Program {
 public:
     explicit Program(const BuildProfile& profile, const StartOptions& options = {});
@@ -16,6 +17,7 @@ public:
     TForm2 Form2;
     TForm1 Form1;
     WaveDisplay Wave;
+    PortWaiter Waiter{Form1};
 };
 
 // Start-up: the application object, both windows, the maximized main window, the event loop

@@ -10,6 +10,7 @@
 #include "calculator/calculator_handlers.h"
 #include "exchange/exchange_handlers.h"
 #include "port/port_handlers.h"
+#include "port/port_waiter.h"
 #include "waveform/channel_buttons.h"
 #include "waveform/wave_buttons.h"
 
@@ -31,7 +32,7 @@ void ConnectChartButtons(TForm1& form, WaveDisplay& wave) {
 
 } // namespace
 
-void ConnectControls(TForm1& form, TForm2& notices, WaveDisplay& wave) {
+void ConnectControls(TForm1& form, TForm2& notices, WaveDisplay& wave, PortWaiter& waiter) {
     // The calculator.
     ConnectClick(form.Button1, [&form] { Button1Click(form); });
     ConnectClick(form.Button2, [&form] { Button2Click(form); });
@@ -48,7 +49,7 @@ void ConnectControls(TForm1& form, TForm2& notices, WaveDisplay& wave) {
 
     // The port.
     ConnectClick(form.Button10, [&form] { Button10Click(form); });
-    ConnectClick(form.Button11, [&form] { Button11Click(form); });
+    ConnectClick(form.Button11, [&form, &waiter] { Button11Click(form, waiter); });
     ConnectChange(form.ComboBox1, [&form] { ComboBox1Change(form); });
     ConnectChange(form.ComboBox2, [&form] { ComboBox2Change(form); });
     ConnectChange(form.ComboBox3, [&form] { ComboBox3Change(form); });
@@ -57,6 +58,9 @@ void ConnectControls(TForm1& form, TForm2& notices, WaveDisplay& wave) {
     QObject::connect(form.ComboBox1, &Selector::AboutToShowList, form.ComboBox1,
                      [&form] { ShowPortDevices(form); });
     ShowPortDevices(form);
+    form.Comm1.OnRequestHangup = [&form, &waiter](TComm&) {
+        RunHandler([&] { Comm1RequestHangup(form, waiter); });
+    };
 
     // Sending, receiving and the area sums.
     ConnectClick(form.Button12, [&form] { Button12Click(form); });

@@ -38,6 +38,9 @@ void Button12Click(TForm1& form) {
     Beep();
     if (form.State.PortOpened == 0) {
         form.ShowNotice(QStringLiteral("串口还没打开！"), NoticeError);
+    } else if (form.State.WaitingForPort) {
+        form.ShowNotice(QStringLiteral("串口已断开，正在等待它重新连接，数据没有发送！"),
+                        NoticeError);
     } else if (IsCharacterForm(form.Button6->text())) {
         form.Edit3->setText(QStringLiteral("Send Data By COM-10"));
         const AnsiText text = EncodeAnsi(form.Edit4->text());

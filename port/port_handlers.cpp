@@ -6,6 +6,7 @@
 #include "app/form2.h"
 #include "app/selector.h"
 #include "port/port_settings.h"
+#include "port/port_waiter.h"
 #include "serial/port_description.h"
 #include "text/integer_text.h"
 
@@ -119,6 +120,8 @@ void ReportOpened(TForm1& form, int baudIndex) {
 void Reopen(TForm1& form, const std::function<void()>& apply, bool newPort = false) {
     if (form.Button10->isEnabled())
         return;
+    if (form.State.WaitingForPort)
+        return apply();
     form.Comm1.ClosePort();
     apply();
     if (newPort)
@@ -177,8 +180,9 @@ void Button10Click(TForm1& form) {
     form.Button10->setEnabled(false);
 }
 
-void Button11Click(TForm1& form) {
+void Button11Click(TForm1& form, PortWaiter& waiter) {
     Beep();
+    waiter.Stop();
     if (form.State.PortOpened == 0) {
         form.ShowNotice(QStringLiteral("串口还没打开，无法关闭！"), NoticeError);
     } else {

@@ -1,15 +1,17 @@
 #pragma once
 
+class PortWaiter;
 class TForm1;
 
 // Open COM: checks the port selectors' choices, applies them to Comm1 and opens the port,
 // reporting each outcome with a notice.
 void Button10Click(TForm1& form);
-// Close COM.
-void Button11Click(TForm1& form);
+// Close COM; it also ends a wait for a lost device.
+void Button11Click(TForm1& form, PortWaiter& waiter);
 
 // The port selectors. While the port is open (Open COM disabled) a change closes the port,
-// applies the new choice and opens it again; while it is closed they do nothing.
+// applies the new choice and opens it again; while it waits for its lost device a change is
+// only applied, for the reopen; while it is closed they do nothing.
 void ComboBox1Change(TForm1& form);
 void ComboBox2Change(TForm1& form);
 void ComboBox3Change(TForm1& form);

@@ -80,12 +80,26 @@ void TComm::OpenPort() {
 }
 
 void TComm::ReopenPort() {
-    if (m_lastDevicePath.empty() || IsOpen())
+    if (m_lastDevice.devicePath.empty() || IsOpen())
         return OpenPort();
-    OpenAt(m_lastDevicePath);
+    OpenAt(m_lastDevice.devicePath);
 }
 
-void TComm::OpenAt(const std::string& path) {
+void TComm::ReconnectPort() {
+    if (m_lastDevice.devicePath.empty() || IsOpen())
+        return OpenPort();
+    OpenAt(m_lastDevice.devicePath, false);
+}
+
+bool TComm::LastDeviceIsBack() const {
+    const PortDescription now = m_describer(m_lastDevice.devicePath);
+    const auto same = [](const std::string& then, const std::string& again) {
+        return then.empty() || then == again;
+    };
+    return same(m_lastDevice.byId, now.byId) && same(m_lastDevice.serialNumber, now.serialNumber);
+}
+
+void TComm::OpenAt(const std::string& path, bool purgeInput) {
     if (!m_lockDirectory.empty()) {
         if (const std::optional<LockHolder> holder = LockHolderOf(m_lockDirectory, path))
             FailOpen("Error opening serial port",
@@ -93,11 +107,13 @@ void TComm::OpenAt(const std::string& path) {
     }
     m_portHandle = OpenDevice(path);
     m_devicePath = path;
-    m_lastDevicePath = path;
+    m_lastDevice = m_describer(path);
+    m_lastDevice.devicePath = path;
+    ++m_session;
 
     ReleaseUnlessOpened guard([this] { Release(); });
     m_locked = !m_lockDirectory.empty() && TakeLock(m_lockDirectory, path);
-    PurgeDevice(m_portHandle, true, true);
+    PurgeDevice(m_portHandle, purgeInput, true);
     ApplyTimeouts();
     ApplyLineSettings();
     CreateSignals();
@@ -133,7 +149,7 @@ template <typename Thread>
 void TComm::StartThread(std::unique_ptr<Thread>& thread, const char* failure) {
     try {
         thread = std::make_unique<Thread>(
-            ThreadLinks{m_portHandle, m_stopSignal, m_noticeChannel, *m_shared});
+            ThreadLinks{m_portHandle, m_stopSignal, m_noticeChannel, *m_shared, m_session});
         thread->Start();
     } catch (const std::exception& e) {
         thread.reset();
@@ -179,6 +195,7 @@ void TComm::StopWriter() {
     RaiseSignal(m_stopSignal);
     PurgeDevice(m_portHandle, false, true);
     m_writerThread->Join();
+    m_unsentBytes = m_writerThread->UnsentBytes();
     m_writerThread.reset();
 }
 
@@ -223,7 +240,7 @@ void TComm::HandleNotice(Notice& notice) {
             OnReceiveError(*this, notice.lParam);
         break;
     case NOTICE_HANGUP:
-        if (OnRequestHangup)
+        if (OnRequestHangup && notice.lParam == m_session)
             OnRequestHangup(*this);
         break;
     case NOTICE_MODEM:

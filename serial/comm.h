@@ -2,6 +2,7 @@
 
 #include "serial/comm_settings.h"
 #include "serial/notice_channel.h"
+#include "serial/port_description.h"
 
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,8 @@ using TNotifyEvent = std::function<void(TComm& sender)>;
 
 // Lists the serial devices that "COM1", "COM2", ... stand for, in that order.
 using TDeviceLister = std::function<std::vector<std::string>()>;
+// Tells what a device is (see serial/port_description.h).
+using TDeviceDescriber = std::function<PortDescription(const std::string& devicePath)>;
 
 class TReadThread;
 class TWriteThread;
@@ -60,6 +63,17 @@ public:
     // are now: a change of settings does not move the session to another device, whatever the
     // COM names stand for meanwhile. Before any open it is OpenPort. Throws as OpenPort does.
     void ReopenPort();
+    // ReopenPort for a device that went away and came back: what its driver has received
+    // already (a board's first words after it started) is kept for the read thread, not purged.
+    void ReconnectPort();
+    // The device the port used when it was last open, as it was described then.
+    const PortDescription& LastDevice() const { return m_lastDevice; }
+    // Whether the device now at the last device's path is that device again: the same
+    // /dev/serial/by-id name and USB serial number, where the last device had them.
+    bool LastDeviceIsBack() const;
+    // The bytes WriteBytes queued that the port never sent, because the device failed or the
+    // port closed first; counted when the port last closed.
+    size_t UnsentBytes() const { return m_unsentBytes; }
     // Stops both threads and closes the device; returns when both threads have ended. Notices
     // already posted are still delivered afterwards. Does nothing when closed.
     void ClosePort();
@@ -76,6 +90,8 @@ public:
     void SetDeviceLister(TDeviceLister lister);
     // The devices COM1, COM2, ... stand for now.
     std::vector<std::string> Devices() const { return m_deviceLister(); }
+    // Replaces what describes a device (DescribePort by default).
+    void SetDeviceDescriber(TDeviceDescriber describer) { m_describer = std::move(describer); }
 
     // Where the port's lock file goes while it is open (see serial/uucp_lock.h); /run/lock by
     // default, empty for none. A port another live program has locked there is refused as busy.
@@ -181,7 +197,7 @@ private:
     }
 
     // The steps of OpenPort; each throws ECommsError.
-    void OpenAt(const std::string& path);
+    void OpenAt(const std::string& path, bool purgeInput = true);
     int OpenDevice(const std::string& path);
     void CreateSignals();
     template <typename Thread>
@@ -206,7 +222,10 @@ private:
     std::unique_ptr<serial_detail::PortShared> m_shared;
     TDeviceLister m_deviceLister;
     std::string m_devicePath;
-    std::string m_lastDevicePath; // kept after close, for ReopenPort
+    TDeviceDescriber m_describer = [](const std::string& path) { return DescribePort(path); };
+    PortDescription m_lastDevice; // kept after close, for ReopenPort and ReconnectPort
+    uint32_t m_session = 0;       // counts the openings; hang-ups of earlier ones are stale
+    size_t m_unsentBytes = 0;
     std::string m_lockDirectory;
     bool m_locked = false; // the open port holds its lock file
     bool m_rs485Enabled = false;

@@ -44,6 +44,13 @@ bool TWriteThread::BatchCursor::Advance(size_t written) {
     return m_first != firstBefore;
 }
 
+size_t TWriteThread::BatchCursor::Unsent() const {
+    size_t unsent = 0;
+    for (size_t i = m_first; i < m_batch.size(); ++i)
+        unsent += m_batch[i].length - (i == m_first ? m_offset : 0);
+    return unsent;
+}
+
 void TWriteThread::BatchCursor::Skip() {
     m_batch[m_first].bytes.reset();
     ++m_first;
@@ -124,8 +131,10 @@ void TWriteThread::Execute() {
             ClearSignal(m_queueSignal);
             continue;
         }
-        if (IsSignalled(m_links.stopSignal))
+        if (IsSignalled(m_links.stopSignal)) {
+            m_unsent += BatchCursor(batch).Unsent();
             break;
+        }
         if (!WriteRequests(batch))
             break;
         sendNoticePending = true;
@@ -134,6 +143,7 @@ void TWriteThread::Execute() {
         // Requests that arrive from now on are refused; queued ones are dropped unwritten.
         std::lock_guard lock(m_mutex);
         m_closed = true;
+        m_unsent += BatchCursor(m_queue).Unsent();
         m_queue.clear();
     }
     PurgeDevice(m_links.portHandle, false, true);
@@ -141,6 +151,13 @@ void TWriteThread::Execute() {
 
 bool TWriteThread::WriteRequests(std::vector<Request>& batch) {
     BatchCursor cursor(batch);
+    const bool written = WriteAll(cursor);
+    if (!written)
+        m_unsent += cursor.Unsent();
+    return written;
+}
+
+bool TWriteThread::WriteAll(BatchCursor& cursor) {
     std::optional<Clock::time_point> deadline = RequestDeadline(cursor);
     bool progressed = false; // bytes of the current request went out since its deadline was set
     while (!cursor.Done()) {

@@ -29,6 +29,10 @@ public:
     // be had, or the thread has ended (its queue is closed).
     bool PostWrite(const uint8_t* bytes, uint16_t length);
 
+    // After Join(): the bytes queued that never went out, because the device failed or the port
+    // closed first.
+    size_t UnsentBytes() const { return m_unsent; }
+
 private:
     struct Request {
         std::unique_ptr<uint8_t[]> bytes; // length bytes and a 0
@@ -50,6 +54,8 @@ private:
         bool Advance(size_t written);
         // Gives up the rest of the current request.
         void Skip();
+        // Bytes of this and the later requests still to go.
+        size_t Unsent() const;
 
     private:
         std::vector<Request>& m_batch;
@@ -61,6 +67,7 @@ private:
     // Writes the requests in order, each completely (or until its write timeout runs out with
     // no progress). False ends the thread.
     bool WriteRequests(std::vector<Request>& batch);
+    bool WriteAll(BatchCursor& cursor);
     std::optional<serial_detail::Clock::time_point>
     RequestDeadline(const BatchCursor& cursor) const;
     WaitEnd WaitWritable(int timeoutMs);
@@ -72,4 +79,5 @@ private:
     std::vector<Request> m_queue; // guarded by m_mutex
     bool m_closed = false;        // guarded by m_mutex
     int m_queueSignal = -1;       // raised when a request lands in an empty queue
+    size_t m_unsent = 0;          // written by the thread body alone
 };

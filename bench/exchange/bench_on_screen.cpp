@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QChartView>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,6 +40,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -210,6 +212,31 @@ public:
         return figures;
     }
 
+    // The main thread's time for a hexadecimal dump of a megabyte pasted into the Send Data Area
+    // and painted, for Send Data on it (512 KiB queued), and for Send_Sum on it, in ms.
+    void MeasureLongText() {
+        TForm1& form = m_program.Form1;
+        const auto timed = [](const std::function<void()>& step) {
+            QElapsedTimer timer;
+            timer.start();
+            step();
+            QCoreApplication::processEvents(); // and the paint it asks for
+            return timer.nsecsElapsed() / 1e6;
+        };
+        QByteArray bytes(512 * 1024, Qt::Uninitialized);
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>(i * 7);
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(bytes.toHex().toUpper()));
+        form.Edit4->setFocus();
+        const double paste = timed([&] { form.Edit4->paste(); });
+        const double send = timed([&] { form.Button12->click(); });
+        const double sum = timed([&] { form.Button13->click(); });
+        std::printf("tessavane8 long text  1 MiB hexadecimal pasted %.1f ms, Send Data %.1f ms, "
+                    "Send_Sum %.1f ms\n",
+                    paste, send, sum);
+        std::fflush(stdout);
+    }
+
 private:
     RawPty m_pty;
     Program m_program;
@@ -337,6 +364,7 @@ int main(int argc, char** argv) {
         TessavaneUnderTest tessavane;
         for (const Rate& rate : Rates)
             Print("tessavane8", rate, tessavane.Measure(rate, ping, seconds));
+        tessavane.MeasureLongText();
     }
     if (!reference)
         return 0;

@@ -8,6 +8,8 @@
 #include "waveform/plot_model.h"
 #include "waveform/wave_display.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -191,6 +193,26 @@ private slots:
         QCOMPARE(OpenErrorReport()->text(), QStringLiteral("'G' is not a valid integer value."));
         QCOMPARE(Form().Button13->text(), QStringLiteral("Send_Sum"));
         QCOMPARE(Form().Edit1->text(), QStringLiteral("DEC=171"));
+    }
+
+    // A hexadecimal dump of a megabyte pasted into the Send Data Area as a user pastes it is
+    // kept whole: Send Data sends all 512 KiB in order, and Send_Sum adds them all up.
+    void longPasteIsSentWhole() {
+        const QByteArray bytes = CountingBytes(512 * 1024);
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(bytes.toHex().toUpper()));
+        Form().Edit4->setFocus();
+        QTest::keySequence(Form().Edit4, QKeySequence::Paste);
+        QCOMPARE(Form().Edit4->text().size(), 1024 * 1024);
+
+        Form().Button6->click(); // COM-16
+        Form().Button12->click();
+        const QByteArray received = m_pty->Receive(bytes.size(), 20000);
+        QCOMPARE(received.size(), bytes.size());
+        QVERIFY(received == bytes);
+
+        Form().Button13->click(); // Send_Sum
+        QCOMPARE(Form().Edit1->text(), QStringLiteral("DEC=%1").arg(2048 * (255 * 256 / 2)));
+        QVERIFY(!OpenErrorReport());
     }
 
     // The Receive Data Area is painted once per screen frame, but whoever reads or works on it

@@ -174,8 +174,8 @@ void TestFarEndLoss::lostWhileReceiving() {
 
 void TestFarEndLoss::lostDuringALongSend() {
     QFETCH(bool, hexadecimal);
-    // The longest text the Send Data Area holds, sent twice: far more than the line buffers.
-    const int textLength = Form().Edit4->maxLength();
+    // A long text sent twice: far more than the line buffers.
+    const int textLength = 32767;
     QString text;
     QByteArray bytes;
     if (hexadecimal) {

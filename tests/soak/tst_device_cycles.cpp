@@ -1,0 +1,105 @@
+#include "app/error_report.h"
+#include "app/form1.h"
+#include "app/selector.h"
+#include "builds/build_profiles.h"
+#include "builds/program.h"
+#include "tests/soak/process_probe.h"
+#include "tests/soak/sanitizer_build.h"
+#include "tests/soak/vanishing_far_end.h"
+#include "tests/support/process_memory.h"
+#include "tests/support/pty_pair.h"
+
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// A device lost and found again and again while it streams into the real window, as a board that
+// keeps resetting its USB serial port: the window waits and reconnects every time, every byte
+// read between a reconnect and the next loss arrives in order, and nothing leaks.
+class TestDeviceCycles : public QObject {
+    Q_OBJECT
+private slots:
+    void lossAndReturnDuringAStream();
+};
+
+namespace {
+
+constexpr int Cycles = ScaledForBuild(100, 20);
+constexpr int ReconnectMs = 3000;
+
+void MakeRaw(const PtyPair& pty) {
+    termios tio{};
+    ::tcgetattr(pty.Slave(), &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(pty.Slave(), TCSANOW, &tio);
+}
+
+} // namespace
+
+void TestDeviceCycles::lossAndReturnDuringAStream() {
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("ttyV0"));
+    auto pty = std::make_unique<PtyPair>();
+    MakeRaw(*pty);
+    QVERIFY(QFile::link(QString::fromStdString(pty->SlavePath()), link));
+    Program program(MultiChannelBuild());
+    TForm1& form = program.Form1;
+    form.Comm1.SetDeviceLister([path = link.toStdString()] { return std::vector{path}; });
+    form.Comm1.SetLockDirectory(dir.path().toStdString());
+    form.ComboBox6->setCurrentIndex(0);
+
+    const VanishingFarEnd* sender = nullptr;
+    qint64 checked = 0, outOfOrder = 0;
+    form.Comm1.OnReceiveData = [&, handler = form.Comm1.OnReceiveData](
+                                   TComm& comm, const uint8_t* buffer, uint16_t length) {
+        // What the driver still held as the far end closed may come out of order: only what was
+        // read before is compared.
+        if (sender && !sender->Vanishing()) {
+            for (uint16_t i = 0; i < length; ++i, ++checked)
+                outOfOrder += buffer[i] != static_cast<uint8_t>(checked & 0xFF);
+        }
+        handler(comm, buffer, length);
+    };
+
+    form.Button10->click();
+    QVERIFY(form.Comm1.IsOpen());
+    int descriptorsBefore = 0;
+    long residentBefore = 0;
+    QRandomGenerator random(11);
+    for (int cycle = 0; cycle < Cycles; ++cycle) {
+        if (cycle > 0) {
+            pty = std::make_unique<PtyPair>();
+            MakeRaw(*pty);
+            const QString staged = dir.filePath(QStringLiteral("staged"));
+            QVERIFY(QFile::link(QString::fromStdString(pty->SlavePath()), staged));
+            QVERIFY(::rename(qPrintable(staged), qPrintable(link)) == 0);
+            QTRY_VERIFY_WITH_TIMEOUT(form.Comm1.IsOpen() && !form.State.WaitingForPort,
+                                     ReconnectMs);
+        }
+        checked = outOfOrder = 0;
+        VanishingFarEnd farEnd(*pty, VanishingFarEnd::Role::Sender,
+                               std::chrono::milliseconds(10 + random.bounded(50)));
+        sender = &farEnd;
+        QTRY_VERIFY_WITH_TIMEOUT(farEnd.Gone(), ReconnectMs);
+        farEnd.Join();
+        QTRY_VERIFY_WITH_TIMEOUT(form.State.WaitingForPort, ReconnectMs);
+        sender = nullptr;
+        QVERIFY2(outOfOrder == 0, qPrintable(QStringLiteral("cycle %1").arg(cycle)));
+        QVERIFY(checked <= farEnd.Sent());
+        if (cycle == 0) { // every cycle ends waiting like this
+            descriptorsBefore = OpenDescriptorCount();
+            residentBefore = ProcStatusKiB("VmRSS");
+        }
+    }
+    const long grownKiB = ProcStatusKiB("VmRSS") - residentBefore;
+    qInfo("%d losses and returns; resident memory grew %ld KiB", Cycles, grownKiB);
+    QCOMPARE(OpenDescriptorCount(), descriptorsBefore);
+    QVERIFY2(grownKiB < ScaledForBuild(16L, 256L) * 1024, qPrintable(QString::number(grownKiB)));
+    QVERIFY(!OpenErrorReport());
+}
+
+QTEST_MAIN(TestDeviceCycles)
+#include "tst_device_cycles.moc"
