@@ -4,6 +4,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -20,6 +21,22 @@ const QCommandLineOption BaudOption(
                    "typed into the selector."),
     QStringLiteral("RATE"));
 
+const QCommandLineOption CaptureOption(
+    QStringLiteral("capture"),
+    QStringLiteral("Record every received block and every Send Data run in FILE (see "
+                   "/usr/share/doc/tessavane/capture.md)."),
+    QStringLiteral("FILE"));
+const QCommandLineOption ReplayOption(
+    QStringLiteral("replay"),
+    QStringLiteral("Play the received blocks of the capture FILE into the window, as if they "
+                   "arrived again."),
+    QStringLiteral("FILE"));
+const QCommandLineOption ReplaySpeedOption(
+    QStringLiteral("replay-speed"),
+    QStringLiteral("Scale the recorded gaps between replayed blocks by X: 1 as recorded (the "
+                   "default), 2 twice as slow, 0 as fast as the window takes them."),
+    QStringLiteral("X"));
+
 // The parser of both readings. Single-dash words stay whole, so that Qt's own options
 // (-reverse, -platformtheme, ...) are never read as runs of -v and -h.
 void DescribeOptions(QCommandLineParser& parser) {
@@ -27,6 +44,9 @@ void DescribeOptions(QCommandLineParser& parser) {
     parser.addOption(HelpOption);
     parser.addOption(VersionOption);
     parser.addOption(BaudOption);
+    parser.addOption(CaptureOption);
+    parser.addOption(ReplayOption);
+    parser.addOption(ReplaySpeedOption);
     parser.addPositionalArgument(
         QStringLiteral("DEVICE"),
         QStringLiteral("A terminal device to offer as COM1, COM2, ... in the order given, ahead "
@@ -44,6 +64,21 @@ QString RateProblem(const QString& rate) {
     if (value >= 1 && value <= 2147483647)
         return {};
     return QStringLiteral("bad baud rate '%1': a whole number from 1 to 2147483647").arg(rate);
+}
+
+QString SpeedProblem(const QString& text, double& speed) {
+    bool number = false;
+    speed = text.toDouble(&number);
+    if (number && speed >= 0 && speed <= 1e6)
+        return {};
+    return QStringLiteral("bad replay speed '%1': a number from 0 up").arg(text);
+}
+
+QString ReplayProblem(const QString& path) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        return {};
+    return QStringLiteral("%1: %2").arg(path, file.errorString());
 }
 
 QString DeviceProblem(const QString& device) {
@@ -127,8 +162,14 @@ std::variant<StartOptions, int> ReadStartOptions(const QStringList& arguments) {
     } else {
         options.devices = parser.positionalArguments();
         options.baudRate = parser.value(BaudOption);
+        options.capture = parser.value(CaptureOption);
+        options.replay = parser.value(ReplayOption);
         if (parser.isSet(BaudOption))
             problem = RateProblem(options.baudRate);
+        if (problem.isEmpty() && parser.isSet(ReplaySpeedOption))
+            problem = SpeedProblem(parser.value(ReplaySpeedOption), options.replaySpeed);
+        if (problem.isEmpty() && parser.isSet(ReplayOption))
+            problem = ReplayProblem(options.replay);
         for (const QString& device : options.devices) {
             if (problem.isEmpty())
                 problem = DeviceProblem(device);

@@ -20,6 +20,12 @@ struct StartOptions {
     QStringList devices;
     // -b, --baud: the rate the baud selector starts with; empty for its default.
     QString baudRate;
+    // --capture: a file that every received block and Send Data run is recorded in.
+    QString capture;
+    // --replay: a capture whose received blocks are played into the window at the start, with
+    // their recorded gaps scaled by --replay-speed (0: as fast as the window takes them).
+    QString replay;
+    double replaySpeed = 1.0;
 };
 
 // -h/--help or -v/--version among the arguments: prints the help or the version on standard

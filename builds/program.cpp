@@ -3,9 +3,11 @@
 #include "app/selector.h"
 #include "builds/command_line.h"
 #include "builds/wiring.h"
+#include "exchange/capture_handlers.h"
 #include "serial/port_names.h"
 
 #include <QApplication>
+#include <QTimer>
 
 namespace {
 
@@ -35,7 +37,15 @@ Program::Program(const BuildProfile& profile, const StartOptions& options)
     : Form1(profile, Form2), Wave(*Form1.Chart1, profile.seriesCount, profile.seriesLineWidth) {
     OfferNamedDevices(Form1.Comm1, options.devices);
     PreselectBaudRate(*Form1.ComboBox2, options.baudRate);
-    ConnectControls(Form1, Form2, Wave, Waiter);
+    ConnectControls(*this);
+    if (!options.capture.isEmpty())
+        StartCapture(Capture, options.capture);
+    if (!options.replay.isEmpty()) {
+        // Once the window shows.
+        QTimer::singleShot(0, &Form1, [this, options] {
+            StartReplay(Replay, options.replay, options.replaySpeed);
+        });
+    }
 }
 
 int RunProgram(int argc, char** argv, const BuildProfile& profile) {

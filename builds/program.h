@@ -4,11 +4,13 @@
 #include "app/form1.h"
 #include "app/form2.h"
 #include "builds/command_line.h"
+#include "exchange/capture_replay.h"
+#include "exchange/capture_writer.h"
 #include "port/port_waiter.h"
 #include "waveform/wave_display.h"
 
 // One whole program: the notice window, the main window, the live waveform on its chart, the
-// wait for a lost device, and every control connected to its handler, started as the command line
+// wait for a lost device, capture and replay, and every control connected to its handler, started as the command line
 // asks. Tests build one exactly as the programs do.
 class Program {
 public:
@@ -18,6 +20,8 @@ public:
     TForm1 Form1;
     WaveDisplay Wave;
     PortWaiter Waiter{Form1};
+    CaptureWriter Capture;
+    CaptureReplay Replay;
 };
 
 // Start-up: the application object, both windows, the maximized main window, the event loop

@@ -8,12 +8,15 @@
 #include "app/selector.h"
 #include "app/window_handlers.h"
 #include "calculator/calculator_handlers.h"
+#include "builds/program.h"
+#include "exchange/capture_handlers.h"
 #include "exchange/exchange_handlers.h"
 #include "port/port_handlers.h"
 #include "port/port_waiter.h"
 #include "waveform/channel_buttons.h"
 #include "waveform/wave_buttons.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -32,7 +35,14 @@ void ConnectChartButtons(TForm1& form, WaveDisplay& wave) {
 
 } // namespace
 
-void ConnectControls(TForm1& form, TForm2& notices, WaveDisplay& wave, PortWaiter& waiter) {
+void ConnectControls(Program& program) {
+    TForm1& form = program.Form1;
+    TForm2& notices = program.Form2;
+    WaveDisplay& wave = program.Wave;
+    PortWaiter& waiter = program.Waiter;
+    CaptureWriter& capture = program.Capture;
+    CaptureReplay& replay = program.Replay;
+
     // The calculator.
     ConnectClick(form.Button1, [&form] { Button1Click(form); });
     ConnectClick(form.Button2, [&form] { Button2Click(form); });
@@ -63,13 +73,26 @@ void ConnectControls(TForm1& form, TForm2& notices, WaveDisplay& wave, PortWaite
     };
 
     // Sending, receiving and the area sums.
-    ConnectClick(form.Button12, [&form] { Button12Click(form); });
+    ConnectClick(form.Button12, [&form, &capture] { Button12Click(form, capture); });
     ConnectClick(form.Button13, [&form] { Button13Click(form); });
     ConnectTimeout(form.Timer1, [&form] { Timer1Timer(form); });
-    form.Comm1.OnReceiveData = [&form, &wave](TComm&, const std::uint8_t* buffer,
-                                              std::uint16_t length) {
+    form.Comm1.OnReceiveData = [&form, &wave, &capture](TComm& comm, const std::uint8_t* buffer,
+                                                        std::uint16_t length) {
+        CaptureReceived(capture, comm, buffer, length);
         RunHandler([&] { Comm1ReceiveData(form, wave, buffer, length); });
     };
+
+    // Capture and replay, from the Receive Data Area's context menu.
+    form.Edit5->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(form.Edit5, &QWidget::customContextMenuRequested, form.Edit5,
+                     [&form, &capture, &replay](const QPoint& at) {
+                         RunHandler([&] { ReceiveAreaMenu(form, capture, replay, at); });
+                     });
+    QObject::connect(&capture, &CaptureWriter::Failed, &capture, &CaptureFailed);
+    QObject::connect(&replay, &CaptureReplay::Failed, &replay, &ReplayFailed);
+    replay.SetDeliver([&form, &wave](const CaptureRecord& received) {
+        RunHandler([&] { ReplayBlock(form, wave, received); });
+    });
 
     // The chart.
     ConnectChartButtons(form, wave);

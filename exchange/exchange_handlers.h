@@ -2,13 +2,14 @@
 
 #include <cstdint>
 
+class CaptureWriter;
 class TForm1;
 class WaveDisplay;
 
 // Send Data: sends the Send Data Area as hexadecimal pairs or, in the COM-10 display base, as
 // characters, one write request per byte. A text longer than the 2048-byte staging area is sent
-// whole, in order.
-void Button12Click(TForm1& form);
+// whole, in order. A running capture records the bytes queued.
+void Button12Click(TForm1& form, CaptureWriter& capture);
 
 // One received block: plotted on the display in the wave mode, labelled in Edit3 and shown in
 // Edit5 in the display base.

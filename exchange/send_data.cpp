@@ -4,6 +4,7 @@
 #include "app/display_base.h"
 #include "app/form1.h"
 #include "app/form2.h"
+#include "exchange/capture_writer.h"
 #include "text/ansi_text.h"
 #include "text/hex_pairs.h"
 
@@ -11,30 +12,43 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <string>
 #include <vector>
 
 namespace {
 
+// Microseconds since the clock's epoch now.
+template <typename Clock> std::int64_t MicrosecondsSince() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
 // Queues the bytes one write request each, staging them through SendArea a slice at a time.
-// Stops at the first request the port refuses.
-void QueueBytes(TForm1& form, const std::uint8_t* bytes, std::size_t count) {
+// Stops at the first request the port refuses. A running capture records what was queued.
+void QueueBytes(TForm1& form, CaptureWriter& capture, const std::uint8_t* bytes,
+                std::size_t count) {
+    const std::int64_t monotonicUs = MicrosecondsSince<std::chrono::steady_clock>();
+    const std::int64_t wallUs = MicrosecondsSince<std::chrono::system_clock>();
     auto& area = form.State.SendArea;
-    for (std::size_t done = 0; done < count;) {
+    std::size_t done = 0;
+    while (done < count) {
         const std::size_t slice = std::min(count - done, area.size());
         std::copy_n(bytes + done, slice, area.begin());
-        for (std::size_t i = 0; i < slice; ++i) {
-            if (!form.Comm1.WriteBytes(&area[i], 1))
-                return;
-        }
-        done += slice;
+        std::size_t queued = 0;
+        while (queued < slice && form.Comm1.WriteBytes(&area[queued], 1))
+            ++queued;
+        done += queued;
+        if (queued < slice)
+            break;
     }
+    capture.Add(CaptureDirection::Sent, wallUs, monotonicUs, bytes, done);
 }
 
 } // namespace
 
-void Button12Click(TForm1& form) {
+void Button12Click(TForm1& form, CaptureWriter& capture) {
     Beep();
     if (form.State.PortOpened == 0) {
         form.ShowNotice(QStringLiteral("串口还没打开！"), NoticeError);
@@ -44,14 +58,14 @@ void Button12Click(TForm1& form) {
     } else if (IsCharacterForm(form.Button6->text())) {
         form.Edit3->setText(QStringLiteral("Send Data By COM-10"));
         const AnsiText text = EncodeAnsi(form.Edit4->text());
-        QueueBytes(form, reinterpret_cast<const std::uint8_t*>(text.bytes.data()),
+        QueueBytes(form, capture, reinterpret_cast<const std::uint8_t*>(text.bytes.data()),
                    text.bytes.size());
     } else {
         form.Edit3->setText(QStringLiteral("Send Data By COM-16"));
         // Every pair is decoded before the first byte is queued: a bad character sends nothing.
         const std::vector<std::uint8_t> bytes =
             ReadHexPairs(EncodeAnsi(form.Edit4->text()), std::numeric_limits<std::size_t>::max());
-        QueueBytes(form, bytes.data(), bytes.size());
+        QueueBytes(form, capture, bytes.data(), bytes.size());
     }
     form.State.SendArea.fill(0);
 }

@@ -110,6 +110,7 @@ void TComm::OpenAt(const std::string& path, bool purgeInput) {
     m_lastDevice = m_describer(path);
     m_lastDevice.devicePath = path;
     ++m_session;
+    m_blocksSinceOpen = 0;
 
     ReleaseUnlessOpened guard([this] { Release(); });
     m_locked = !m_lockDirectory.empty() && TakeLock(m_lockDirectory, path);
@@ -231,6 +232,7 @@ void TComm::HandleNotice(Notice& notice) {
                 comm.m_shared->budget.Give(notice.wParam);
             }
         } release{*this, notice};
+        m_lastBlock = {++m_blocksSinceOpen, static_cast<uint16_t>(notice.wParam), notice.time};
         if (OnReceiveData)
             OnReceiveData(*this, notice.data.get(), static_cast<uint16_t>(notice.wParam));
         break;

@@ -22,6 +22,14 @@ private:
     std::string m_reason;
 };
 
+// A received block as the port delivered it: its number since the port opened (the first is 1),
+// its length and when its read completed.
+struct ReceivedBlock {
+    uint64_t number = 0;
+    uint16_t length = 0;
+    BlockTime time;
+};
+
 class TComm;
 using TReceiveDataEvent =
     std::function<void(TComm& sender, const uint8_t* buffer, uint16_t bufferLength)>;
@@ -168,12 +176,14 @@ public:
 
     // Events, raised on the main thread by the notices of the threads. Unassigned events are
     // skipped. The buffer of OnReceiveData holds bufferLength bytes and a 0 after them; it is
-    // valid only during the call.
+    // valid only during the call. During OnReceiveData, and until the next block,
+    // LastReceivedBlock() tells the block's number and time.
     TReceiveDataEvent OnReceiveData;
     TNotifyEvent OnRequestHangup;
     TReceiveErrorEvent OnReceiveError;
     TModemStateChangeEvent OnModemStateChange;
     TSendDataEmptyEvent OnSendDataEmpty;
+    const ReceivedBlock& LastReceivedBlock() const { return m_lastBlock; }
 
     // Received bytes handed to the main thread but not yet handled. When the main thread falls
     // this far behind, the read thread pauses and leaves further bytes in the driver.
@@ -225,6 +235,8 @@ private:
     TDeviceDescriber m_describer = [](const std::string& path) { return DescribePort(path); };
     PortDescription m_lastDevice; // kept after close, for ReopenPort and ReconnectPort
     uint32_t m_session = 0;       // counts the openings; hang-ups of earlier ones are stale
+    ReceivedBlock m_lastBlock;
+    uint64_t m_blocksSinceOpen = 0;
     size_t m_unsentBytes = 0;
     std::string m_lockDirectory;
     bool m_locked = false; // the open port holds its lock file

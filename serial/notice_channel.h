@@ -22,14 +22,22 @@ inline constexpr uint32_t CE_BREAK = 0x10;
 inline constexpr uint32_t MODEM_RING = 4;
 inline constexpr uint32_t MODEM_CARRIER = 8;
 
+// When a received block's read completed: microseconds on the monotonic clock
+// (std::chrono::steady_clock) and since 1970 UTC.
+struct BlockTime {
+    int64_t monotonicUs = 0;
+    int64_t wallUs = 0;
+};
+
 // One notice: a message number, a word and a long parameter. A NOTICE_DATA notice owns its
-// received block (wParam bytes followed by one 0 byte); the block is released with the notice,
-// whether or not anyone handled it.
+// received block (wParam bytes followed by one 0 byte) and carries its time; the block is
+// released with the notice, whether or not anyone handled it.
 struct Notice {
     uint32_t message = 0;
     uint32_t wParam = 0;
     uint32_t lParam = 0;
     std::unique_ptr<uint8_t[]> data;
+    BlockTime time;
 };
 
 // Carries notices from any thread to one handler that runs on the main thread, one notice at a

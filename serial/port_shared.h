@@ -68,7 +68,7 @@ struct ThreadLinks {
     // Tells the main thread that the device failed or went away; the notice names the session,
     // so that one from a port since closed and opened again is not taken for the new one. The
     // post's own failure is not examined: the thread ends either way.
-    void PostHangup() const { notices.Post(Notice{NOTICE_HANGUP, 0, session, nullptr}); }
+    void PostHangup() const { notices.Post(Notice{NOTICE_HANGUP, 0, session, nullptr, {}}); }
 };
 
 } // namespace serial_detail

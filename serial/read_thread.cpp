@@ -188,6 +188,12 @@ bool TReadThread::ForwardData() {
     notice.message = NOTICE_DATA;
     notice.wParam = static_cast<uint32_t>(m_count);
     notice.data = std::move(block);
+    notice.time = {std::chrono::duration_cast<std::chrono::microseconds>(
+                       Clock::now().time_since_epoch())
+                       .count(),
+                   std::chrono::duration_cast<std::chrono::microseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count()};
     m_links.shared.budget.Take(m_count);
     if (!m_links.notices.Post(std::move(notice))) {
         m_links.shared.budget.Untake(m_count);
@@ -204,11 +210,11 @@ bool TReadThread::CheckLineEvents() {
     const uint32_t errors = LineErrorFlags(m_lineCounters, now);
     const uint32_t modem = ModemEventBits(m_lineCounters, now);
     m_lineCounters = now;
-    if (errors != 0 && !m_links.notices.Post(Notice{NOTICE_ERROR, 0, errors, nullptr})) {
+    if (errors != 0 && !m_links.notices.Post(Notice{NOTICE_ERROR, 0, errors, nullptr, {}})) {
         m_links.PostHangup();
         return false;
     }
-    if (modem != 0 && !m_links.notices.Post(Notice{NOTICE_MODEM, 0, modem, nullptr})) {
+    if (modem != 0 && !m_links.notices.Post(Notice{NOTICE_MODEM, 0, modem, nullptr, {}})) {
         m_links.PostHangup();
         return false;
     }

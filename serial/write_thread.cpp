@@ -114,7 +114,7 @@ void TWriteThread::Execute() {
         }
         if (batch.empty()) {
             if (sendNoticePending &&
-                !m_links.notices.Post(Notice{NOTICE_TX_EMPTY, 0, 0, nullptr})) {
+                !m_links.notices.Post(Notice{NOTICE_TX_EMPTY, 0, 0, nullptr, {}})) {
                 m_links.PostHangup();
                 break;
             }

@@ -1,0 +1,40 @@
+#pragma once
+
+// The lines of a capture file: one line per received block or Send Data run, in order,
+//
+//   2026-12-12T18:03:04.123456+08:00 <tab> 0.104211 <tab> RX <tab> 5 <tab> 48 65 6C 6C 6F
+//
+// the wall-clock time (ISO 8601, microseconds, the local offset), the seconds since the capture
+// began, the direction (RX received, TX sent), the number of bytes, and the bytes as hexadecimal
+// pairs. Lines that begin with "#" are comments. See docs/capture.md.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class CaptureDirection { Received, Sent };
+
+struct CaptureRecord {
+    std::int64_t wallUs = 0;       // microseconds since 1970 UTC
+    std::int64_t sinceStartUs = 0; // microseconds since the capture began
+    CaptureDirection direction = CaptureDirection::Received;
+    std::vector<std::uint8_t> bytes;
+    bool operator==(const CaptureRecord&) const = default;
+};
+
+// The first line of every capture file.
+inline constexpr std::string_view CaptureHeader =
+    "# Tessavane capture: wall-clock time, seconds since the capture began, direction (RX "
+    "received, TX sent), length, bytes";
+
+// The line of a record without its newline, the wall-clock time shown at utcOffsetSeconds from
+// UTC.
+std::string FormatCaptureLine(const CaptureRecord& record, int utcOffsetSeconds);
+
+// Reads one line (without its newline). True with the record; false for a comment or an empty
+// line (problem empty) and for a line that is not a record (problem says why).
+bool ParseCaptureLine(std::string_view line, CaptureRecord& record, std::string& problem);
+
+// The largest block a received line may carry: what the port hands over at once.
+inline constexpr std::size_t MaxReceivedBlock = 2048;

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "exchange/capture_format.h"
+
+#include <QPoint>
+#include <QString>
+
+#include <cstdint>
+
+class CaptureReplay;
+class CaptureWriter;
+class TComm;
+class TForm1;
+class WaveDisplay;
+
+// Capture and replay, from the Receive Data Area's context menu and the command line.
+
+// The Receive Data Area's context menu at `at`: the edit's own entries, then "Start capture…"
+// (or "Stop capture" while one runs) and "Replay capture…".
+void ReceiveAreaMenu(TForm1& form, CaptureWriter& capture, CaptureReplay& replay,
+                     const QPoint& at);
+
+// Starts capturing into `path`; when the file cannot be created, the error box says why.
+void StartCapture(CaptureWriter& capture, const QString& path);
+// A capture that can no longer be written has stopped: the error box says why.
+void CaptureFailed(const QString& path, const QString& reason);
+// A block the port received goes to a running capture, with the time its read completed.
+void CaptureReceived(CaptureWriter& capture, const TComm& comm, const std::uint8_t* buffer,
+                     std::uint16_t bufferLength);
+
+// Plays the received blocks of a capture back into the window (see CaptureReplay); when the file
+// cannot be opened, the error box says why.
+void StartReplay(CaptureReplay& replay, const QString& path, double speed);
+// A replayed block, handled as a received one.
+void ReplayBlock(TForm1& form, WaveDisplay& display, const CaptureRecord& received);
+// A line of the replayed file that is not a capture line has stopped the replay.
+void ReplayFailed(const QString& file, qint64 line, const QString& problem);
