@@ -6,8 +6,9 @@
 #include <QApplication>
 
 Program::Program(const BuildProfile& profile)
-    : Form1(profile, Form2), Wave(*Form1.Chart1, profile.seriesCount, profile.seriesLineWidth) {
-    ConnectControls(Form1, Form2, Wave);
+    : Form1(profile, Form2), Wave(*Form1.Chart1, profile.seriesCount, profile.seriesLineWidth),
+      PortStatus(Form1.Comm1) {
+    ConnectControls(Form1, Form2, Wave, PortStatus);
 }
 
 int RunProgram(int argc, char** argv, const BuildProfile& profile) {

@@ -5,14 +5,21 @@
 #include "app/error_report.h"
 #include "app/form1.h"
 #include "app/form2.h"
+#include "app/port_status_window.h"
 #include "app/selector.h"
 #include "app/window_handlers.h"
 #include "calculator/calculator_handlers.h"
 #include "exchange/exchange_handlers.h"
 #include "port/port_handlers.h"
+#include "port/port_status_handlers.h"
 #include "waveform/channel_buttons.h"
+#include "waveform/chart_menu.h"
 #include "waveform/wave_buttons.h"
 
+#include <QChartView>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 
 namespace {
@@ -29,9 +36,55 @@ void ConnectChartButtons(TForm1& form, WaveDisplay& wave) {
     connect(ChartButtonRole::ChannelCount, [&form] { ChannelCountClick(form); });
 }
 
+// Shows a context menu made on request at a position of a widget's own coordinates.
+void ConnectContextMenu(QWidget* widget, std::function<QMenu*()> makeMenu) {
+    widget->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(widget, &QWidget::customContextMenuRequested, widget,
+                     [widget, makeMenu = std::move(makeMenu)](const QPoint& pos) {
+                         QMenu* menu = makeMenu();
+                         menu->setAttribute(Qt::WA_DeleteOnClose);
+                         menu->popup(widget->mapToGlobal(pos));
+                     });
+}
+
+// The chart's context menu: pause, zoom, save and export. The position a chart view reports is
+// its viewport's.
+void ConnectChartMenu(TForm1& form, WaveDisplay& wave) {
+    QChartView* chart = form.Chart1;
+    chart->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(chart, &QWidget::customContextMenuRequested, chart,
+                     [&form, &wave, chart](const QPoint& pos) {
+                         CreateChartMenu(form, wave)->popup(chart->viewport()->mapToGlobal(pos));
+                     });
+}
+
+// The port status window: opened from the context menus of Close COM and of the port selector
+// (after the selector's own editing entries); its switches, its break and the modem lines.
+void ConnectPortStatus(TForm1& form, PortStatusWindow& status) {
+    ConnectContextMenu(form.Button11, [&form, &status] {
+        auto* menu = new QMenu(form.Button11);
+        AddPortStatusEntry(*menu, status);
+        return menu;
+    });
+    QLineEdit* portText = form.ComboBox1->lineEdit();
+    ConnectContextMenu(portText, [portText, &status] {
+        QMenu* menu = portText->createStandardContextMenu();
+        menu->addSeparator();
+        AddPortStatusEntry(*menu, status);
+        return menu;
+    });
+    ConnectClick(status.Dtr, [&form, &status] { DtrSwitchClick(form, status); });
+    ConnectClick(status.Rts, [&form, &status] { RtsSwitchClick(form, status); });
+    ConnectClick(status.SendBreak, [&form, &status] { SendBreakClick(form, status); });
+    ConnectTimeout(status.BreakTimer, [&form, &status] { BreakTimerTimer(form, status); });
+    form.Comm1.OnModemStateChange = [&status](TComm&, std::uint32_t) {
+        status.ModemStateChanged();
+    };
+}
+
 } // namespace
 
-void ConnectControls(TForm1& form, TForm2& notices, WaveDisplay& wave) {
+void ConnectControls(TForm1& form, TForm2& notices, WaveDisplay& wave, PortStatusWindow& status) {
     // The calculator.
     ConnectClick(form.Button1, [&form] { Button1Click(form); });
     ConnectClick(form.Button2, [&form] { Button2Click(form); });
@@ -57,6 +110,7 @@ void ConnectControls(TForm1& form, TForm2& notices, WaveDisplay& wave) {
     QObject::connect(form.ComboBox1, &Selector::AboutToShowList, form.ComboBox1,
                      [&form] { ShowPortDevices(form); });
     ShowPortDevices(form);
+    ConnectPortStatus(form, status);
 
     // Sending, receiving and the area sums.
     ConnectClick(form.Button12, [&form] { Button12Click(form); });
@@ -69,4 +123,5 @@ void ConnectControls(TForm1& form, TForm2& notices, WaveDisplay& wave) {
 
     // The chart.
     ConnectChartButtons(form, wave);
+    ConnectChartMenu(form, wave);
 }
