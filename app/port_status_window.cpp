@@ -92,16 +92,19 @@ void PortStatusWindow::CreateControls() {
     auto* lines = new QWidget(this);
     auto* lineRow = new QHBoxLayout(lines);
     lineRow->setContentsMargins(0, 0, 0, 0);
+    m_lampRow = new QWidget(lines);
+    auto* lampRow = new QHBoxLayout(m_lampRow);
+    lampRow->setContentsMargins(0, 0, 0, 0);
     const char* const names[] = {"CTS", "DSR", "DCD", "RI"};
     for (std::size_t i = 0; i < Lamps.size(); ++i) {
-        Lamps[i] = MakeLamp(lines);
+        Lamps[i] = MakeLamp(m_lampRow);
         Lamps[i]->setObjectName(QString::fromLatin1(names[i]));
-        m_lampNames[i] = new QLabel(QString::fromLatin1(names[i]), lines);
-        lineRow->addWidget(Lamps[i]);
-        lineRow->addWidget(m_lampNames[i]);
-        lineRow->addSpacing(8);
+        lampRow->addWidget(Lamps[i]);
+        lampRow->addWidget(new QLabel(QString::fromLatin1(names[i]), m_lampRow));
+        lampRow->addSpacing(8);
     }
     ModemState = new QLabel(lines);
+    lineRow->addWidget(m_lampRow);
     lineRow->addWidget(ModemState);
     lineRow->addStretch();
     addRow("Modem lines", lines);
@@ -217,10 +220,7 @@ void PortStatusWindow::ShowLineCounters() {
 void PortStatusWindow::ShowModemLines() {
     const bool open = m_comm.IsOpen();
     const std::optional<::ModemLines> lines = m_comm.ModemLineState();
-    for (std::size_t i = 0; i < Lamps.size(); ++i) {
-        Lamps[i]->setVisible(lines.has_value());
-        m_lampNames[i]->setVisible(lines.has_value());
-    }
+    m_lampRow->setVisible(lines.has_value());
     ModemState->setVisible(!lines);
     SetText(ModemState, open ? QString::fromLatin1(NotReported) : Nothing);
     if (lines) {

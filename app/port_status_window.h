@@ -72,5 +72,5 @@ private:
     QElapsedTimer m_sinceUpdate;
     ReceiveRate m_rate;
     QElapsedTimer m_clock; // the rate's time base
-    std::array<QLabel*, 4> m_lampNames;
+    QWidget* m_lampRow;    // the lamps with their names
 };

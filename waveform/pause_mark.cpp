@@ -4,7 +4,8 @@
 #include <QWidget>
 
 namespace {
-constexpr int Margin = 6;
+// From the view's top right corner to the mark's: inside the chart's white background.
+constexpr int Margin = 14;
 }
 
 PauseMark::PauseMark(QWidget& chartView) : m_view(chartView), m_label(new QLabel(&chartView)) {
