@@ -3,11 +3,12 @@
 #include "app/error_report.h"
 #include "app/selector.h"
 
-#include <QPushButton>
+#include <QAbstractButton>
+#include <QAction>
 #include <QTimer>
 
-void ConnectClick(QPushButton* button, std::function<void()> handler) {
-    QObject::connect(button, &QPushButton::clicked, button,
+void ConnectClick(QAbstractButton* button, std::function<void()> handler) {
+    QObject::connect(button, &QAbstractButton::clicked, button,
                      [handler = std::move(handler)] { RunHandler(handler); });
 }
 
@@ -18,5 +19,10 @@ void ConnectChange(Selector* selector, std::function<void()> handler) {
 
 void ConnectTimeout(QTimer* timer, std::function<void()> handler) {
     QObject::connect(timer, &QTimer::timeout, timer,
+                     [handler = std::move(handler)] { RunHandler(handler); });
+}
+
+void ConnectTriggered(QAction* action, std::function<void()> handler) {
+    QObject::connect(action, &QAction::triggered, action,
                      [handler = std::move(handler)] { RunHandler(handler); });
 }

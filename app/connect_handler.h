@@ -2,12 +2,14 @@
 
 #include <functional>
 
-class QPushButton;
+class QAbstractButton;
+class QAction;
 class QTimer;
 class Selector;
 
 // Connect a control's event to a handler that runs inside the default error report's boundary
 // (RunHandler): an error the handler raises is reported and goes no further.
-void ConnectClick(QPushButton* button, std::function<void()> handler);
+void ConnectClick(QAbstractButton* button, std::function<void()> handler);
 void ConnectChange(Selector* selector, std::function<void()> handler);
 void ConnectTimeout(QTimer* timer, std::function<void()> handler);
+void ConnectTriggered(QAction* action, std::function<void()> handler);

@@ -5,6 +5,7 @@
 #include "app/error_report.h"
 #include "app/form1.h"
 #include "app/form2.h"
+#include "app/port_status_window.h"
 #include "app/selector.h"
 #include "app/window_handlers.h"
 #include "calculator/calculator_handlers.h"
@@ -12,11 +13,16 @@
 #include "exchange/capture_handlers.h"
 #include "exchange/exchange_handlers.h"
 #include "port/port_handlers.h"
+#include "port/port_status_handlers.h"
 #include "port/port_waiter.h"
 #include "waveform/channel_buttons.h"
+#include "waveform/chart_menu.h"
 #include "waveform/wave_buttons.h"
 
+#include <QChartView>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 
 namespace {
@@ -33,6 +39,52 @@ void ConnectChartButtons(TForm1& form, WaveDisplay& wave) {
     connect(ChartButtonRole::ChannelCount, [&form] { ChannelCountClick(form); });
 }
 
+// Shows a context menu made on request at a position of a widget's own coordinates.
+void ConnectContextMenu(QWidget* widget, std::function<QMenu*()> makeMenu) {
+    widget->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(widget, &QWidget::customContextMenuRequested, widget,
+                     [widget, makeMenu = std::move(makeMenu)](const QPoint& pos) {
+                         QMenu* menu = makeMenu();
+                         menu->setAttribute(Qt::WA_DeleteOnClose);
+                         menu->popup(widget->mapToGlobal(pos));
+                     });
+}
+
+// The chart's context menu: pause, zoom, save and export. The position a chart view reports is
+// its viewport's.
+void ConnectChartMenu(TForm1& form, WaveDisplay& wave) {
+    QChartView* chart = form.Chart1;
+    chart->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(chart, &QWidget::customContextMenuRequested, chart,
+                     [&form, &wave, chart](const QPoint& pos) {
+                         CreateChartMenu(form, wave)->popup(chart->viewport()->mapToGlobal(pos));
+                     });
+}
+
+// The port status window: opened from the context menus of Close COM and of the port selector
+// (after the selector's own editing entries); its switches, its break and the modem lines.
+void ConnectPortStatus(TForm1& form, PortStatusWindow& status) {
+    ConnectContextMenu(form.Button11, [&form, &status] {
+        auto* menu = new QMenu(form.Button11);
+        AddPortStatusEntry(*menu, status);
+        return menu;
+    });
+    QLineEdit* portText = form.ComboBox1->lineEdit();
+    ConnectContextMenu(portText, [portText, &status] {
+        QMenu* menu = portText->createStandardContextMenu();
+        menu->addSeparator();
+        AddPortStatusEntry(*menu, status);
+        return menu;
+    });
+    ConnectClick(status.Dtr, [&form, &status] { DtrSwitchClick(form, status); });
+    ConnectClick(status.Rts, [&form, &status] { RtsSwitchClick(form, status); });
+    ConnectClick(status.SendBreak, [&form, &status] { SendBreakClick(form, status); });
+    ConnectTimeout(status.BreakTimer, [&form, &status] { BreakTimerTimer(form, status); });
+    form.Comm1.OnModemStateChange = [&status](TComm&, std::uint32_t) {
+        status.ModemStateChanged();
+    };
+}
+
 } // namespace
 
 void ConnectControls(Program& program) {
@@ -42,6 +94,8 @@ void ConnectControls(Program& program) {
     PortWaiter& waiter = program.Waiter;
     CaptureWriter& capture = program.Capture;
     CaptureReplay& replay = program.Replay;
+
+    PortStatusWindow& status = program.PortStatus;
 
     // The calculator.
     ConnectClick(form.Button1, [&form] { Button1Click(form); });
@@ -71,6 +125,7 @@ void ConnectControls(Program& program) {
     form.Comm1.OnRequestHangup = [&form, &waiter](TComm&) {
         RunHandler([&] { Comm1RequestHangup(form, waiter); });
     };
+    ConnectPortStatus(form, status);
 
     // Sending, receiving and the area sums.
     ConnectClick(form.Button12, [&form, &capture] { Button12Click(form, capture); });
@@ -83,11 +138,9 @@ void ConnectControls(Program& program) {
     };
 
     // Capture and replay, from the Receive Data Area's context menu.
-    form.Edit5->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(form.Edit5, &QWidget::customContextMenuRequested, form.Edit5,
-                     [&form, &capture, &replay](const QPoint& at) {
-                         RunHandler([&] { ReceiveAreaMenu(form, capture, replay, at); });
-                     });
+    ConnectContextMenu(form.Edit5, [&form, &capture, &replay] {
+        return CreateReceiveAreaMenu(form, capture, replay);
+    });
     QObject::connect(&capture, &CaptureWriter::Failed, &capture, &CaptureFailed);
     QObject::connect(&replay, &CaptureReplay::Failed, &replay, &ReplayFailed);
     replay.SetDeliver([&form, &wave](const CaptureRecord& received) {
@@ -96,4 +149,5 @@ void ConnectControls(Program& program) {
 
     // The chart.
     ConnectChartButtons(form, wave);
+    ConnectChartMenu(form, wave);
 }

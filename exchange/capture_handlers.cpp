@@ -10,11 +10,8 @@
 #include <QLineEdit>
 #include <QMenu>
 
-#include <memory>
-
-void ReceiveAreaMenu(TForm1& form, CaptureWriter& capture, CaptureReplay& replay,
-                     const QPoint& at) {
-    std::unique_ptr<QMenu> menu(form.Edit5->createStandardContextMenu());
+QMenu* CreateReceiveAreaMenu(TForm1& form, CaptureWriter& capture, CaptureReplay& replay) {
+    QMenu* menu = form.Edit5->createStandardContextMenu();
     menu->addSeparator();
     if (capture.Active()) {
         menu->addAction(QStringLiteral("Stop capture"), [&capture] { capture.Stop(); });
@@ -34,7 +31,7 @@ void ReceiveAreaMenu(TForm1& form, CaptureWriter& capture, CaptureReplay& replay
         if (!path.isEmpty())
             RunHandler([&] { StartReplay(replay, path, 1.0); });
     });
-    menu->exec(form.Edit5->mapToGlobal(at));
+    return menu;
 }
 
 void StartCapture(CaptureWriter& capture, const QString& path) {

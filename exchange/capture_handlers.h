@@ -2,23 +2,22 @@
 
 #include "exchange/capture_format.h"
 
-#include <QPoint>
 #include <QString>
 
 #include <cstdint>
 
 class CaptureReplay;
 class CaptureWriter;
+class QMenu;
 class TComm;
 class TForm1;
 class WaveDisplay;
 
 // Capture and replay, from the Receive Data Area's context menu and the command line.
 
-// The Receive Data Area's context menu at `at`: the edit's own entries, then "Start capture…"
-// (or "Stop capture" while one runs) and "Replay capture…".
-void ReceiveAreaMenu(TForm1& form, CaptureWriter& capture, CaptureReplay& replay,
-                     const QPoint& at);
+// The Receive Data Area's context menu: the edit's own entries, then "Start capture…" (or "Stop
+// capture" while one runs) and "Replay capture…". The caller shows it and owns it.
+QMenu* CreateReceiveAreaMenu(TForm1& form, CaptureWriter& capture, CaptureReplay& replay);
 
 // Starts capturing into `path`; when the file cannot be created, the error box says why.
 void StartCapture(CaptureWriter& capture, const QString& path);

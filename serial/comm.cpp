@@ -110,13 +110,18 @@ void TComm::OpenAt(const std::string& path, bool purgeInput) {
     m_lastDevice = m_describer(path);
     m_lastDevice.devicePath = path;
     ++m_session;
-    m_blocksSinceOpen = 0;
 
     ReleaseUnlessOpened guard([this] { Release(); });
     m_locked = !m_lockDirectory.empty() && TakeLock(m_lockDirectory, path);
     PurgeDevice(m_portHandle, purgeInput, true);
     ApplyTimeouts();
     ApplyLineSettings();
+    m_received = {};
+    m_shared->bytesSent.store(0, std::memory_order_relaxed);
+    LineCounters counters;
+    m_countersAtOpen.reset();
+    if (ReadLineCounters(m_portHandle, counters))
+        m_countersAtOpen = counters;
     CreateSignals();
     StartThread(m_readerThread, "Unable to create read thread");
     StartThread(m_writerThread, "Unable to create write thread");
@@ -172,6 +177,9 @@ void TComm::Release() {
     m_budgetSignal = -1;
     CloseSignal(m_stopSignal);
     m_stopSignal = -1;
+    if (m_breakOn)
+        SetBreakState(m_portHandle, false);
+    m_breakOn = false;
     CloseDevice(m_portHandle);
     m_portHandle = -1;
     if (m_locked)
@@ -206,6 +214,60 @@ bool TComm::WriteBytes(const uint8_t* buffer, uint16_t length) {
     return m_writerThread->PostWrite(buffer, length);
 }
 
+std::optional<AppliedSettings> TComm::AppliedLineSettings() const {
+    AppliedSettings settings;
+    if (!IsOpen() || !ReadAppliedSettings(m_portHandle, settings))
+        return std::nullopt;
+    return settings;
+}
+
+std::optional<LineCounters> TComm::LineCountersSinceOpen() const {
+    LineCounters now;
+    if (!IsOpen() || !m_countersAtOpen || !ReadLineCounters(m_portHandle, now))
+        return std::nullopt;
+    return CountersSince(*m_countersAtOpen, now);
+}
+
+std::optional<ModemLines> TComm::ModemLineState() const {
+    ModemLines lines;
+    if (!IsOpen() || !ReadModemLines(m_portHandle, lines))
+        return std::nullopt;
+    return lines;
+}
+
+TrafficCounters TComm::Traffic() const {
+    TrafficCounters traffic = m_received;
+    traffic.bytesSent = m_shared->bytesSent.load(std::memory_order_relaxed);
+    return traffic;
+}
+
+bool TComm::SetDtr(bool on) {
+    if (!IsOpen() || !SetModemOutput(m_portHandle, ModemOutput::Dtr, on))
+        return false;
+    m_line.dtrControl = on ? TDtrControl::DtrEnable : TDtrControl::DtrDisable;
+    return true;
+}
+
+bool TComm::SetRts(bool on) {
+    if (!IsOpen() || !SetModemOutput(m_portHandle, ModemOutput::Rts, on))
+        return false;
+    const bool driverDrove = m_line.rtsControl == TRtsControl::RtsHandshake ||
+                             m_line.rtsControl == TRtsControl::RtsTransmissionAvailable;
+    m_line.rtsControl = on ? TRtsControl::RtsEnable : TRtsControl::RtsDisable;
+    // Ends the handshake or the RS-485 mode that drove RTS, which would otherwise undo the
+    // switch; the re-apply sets RTS as the setting now says.
+    if (driverDrove)
+        ApplyLineSettings();
+    return true;
+}
+
+bool TComm::SetBreak(bool on) {
+    if (!IsOpen() || !SetBreakState(m_portHandle, on))
+        return false;
+    m_breakOn = on;
+    return true;
+}
+
 void TComm::ApplyLineSettings() {
     ReceiveOptions options;
     options.ignoreNullChar = m_line.ignoreNullChar;
@@ -222,6 +284,8 @@ void TComm::ApplyTimeouts() {
 void TComm::HandleNotice(Notice& notice) {
     switch (notice.message) {
     case NOTICE_DATA: {
+        m_received.bytesReceived += notice.wParam;
+        ++m_received.blocksReceived;
         // The block is released and its bytes leave the in-flight count even if the handler
         // throws.
         struct Release {
@@ -232,7 +296,7 @@ void TComm::HandleNotice(Notice& notice) {
                 comm.m_shared->budget.Give(notice.wParam);
             }
         } release{*this, notice};
-        m_lastBlock = {++m_blocksSinceOpen, static_cast<uint16_t>(notice.wParam), notice.time};
+        m_lastBlock = {m_received.blocksReceived, static_cast<uint16_t>(notice.wParam), notice.time};
         if (OnReceiveData)
             OnReceiveData(*this, notice.data.get(), static_cast<uint16_t>(notice.wParam));
         break;

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "serial/comm_settings.h"
+#include "serial/line_status.h"
 #include "serial/notice_channel.h"
 #include "serial/port_description.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -93,6 +95,26 @@ public:
     // at once. True means queued, not sent. False when the port is closed, its write thread has
     // ended, the length is 0 or no memory could be had.
     bool WriteBytes(const uint8_t* buffer, uint16_t length);
+
+    // What the open port's driver and line are doing, read from the driver when asked. Nothing
+    // when the port is closed or the driver cannot tell: a pseudo-terminal has no modem lines
+    // and no line counters.
+    std::optional<AppliedSettings> AppliedLineSettings() const;
+    // The driver's counters since the port was opened.
+    std::optional<LineCounters> LineCountersSinceOpen() const;
+    std::optional<ModemLines> ModemLineState() const;
+    // Counted since the port was last opened; kept after ClosePort until the next OpenPort.
+    TrafficCounters Traffic() const;
+
+    // Raise or drop DTR or RTS at once. When the driver takes it, DtrControl or RtsControl
+    // follows (enable or disable), so that a later re-apply of the settings keeps the line as
+    // set; an RTS that the driver's handshake drove is handed to the setting. False, and
+    // nothing changes, when the port is closed or the device has no such line.
+    bool SetDtr(bool on);
+    bool SetRts(bool on);
+    // Starts or ends a break: the transmit line held at space. The caller times it. A break
+    // still on when the port closes is ended first. False when closed or the driver refuses.
+    bool SetBreak(bool on);
 
     // Replaces the device list that COM names resolve against (the sysfs scan by default).
     void SetDeviceLister(TDeviceLister lister);
@@ -236,11 +258,13 @@ private:
     PortDescription m_lastDevice; // kept after close, for ReopenPort and ReconnectPort
     uint32_t m_session = 0;       // counts the openings; hang-ups of earlier ones are stale
     ReceivedBlock m_lastBlock;
-    uint64_t m_blocksSinceOpen = 0;
     size_t m_unsentBytes = 0;
     std::string m_lockDirectory;
     bool m_locked = false; // the open port holds its lock file
     bool m_rs485Enabled = false;
+    bool m_breakOn = false;
+    std::optional<LineCounters> m_countersAtOpen;
+    TrafficCounters m_received; // bytesSent is kept by the write thread in m_shared
 
     std::string m_commName = "COM1";
     LineSettings m_line;

@@ -76,6 +76,37 @@ termios MapLineSettings(const termios& current, const LineSettings& settings) {
     return tio;
 }
 
+AppliedSettings ReadBackSettings(const termios& tio) {
+    AppliedSettings settings;
+    switch (tio.c_cflag & CSIZE) {
+    case CS5:
+        settings.byteSize = TByteSize::_5;
+        break;
+    case CS6:
+        settings.byteSize = TByteSize::_6;
+        break;
+    case CS7:
+        settings.byteSize = TByteSize::_7;
+        break;
+    default:
+        settings.byteSize = TByteSize::_8;
+        break;
+    }
+    if (tio.c_cflag & PARENB) {
+        const bool odd = tio.c_cflag & PARODD;
+        if (tio.c_cflag & CMSPAR)
+            settings.parity = odd ? TParity::Mark : TParity::Space;
+        else
+            settings.parity = odd ? TParity::Odd : TParity::Even;
+    }
+    if (tio.c_cflag & CSTOPB)
+        settings.stopBits = settings.byteSize == TByteSize::_5 ? TStopBits::_1_5 : TStopBits::_2;
+    settings.rtsCtsFlow = tio.c_cflag & CRTSCTS;
+    settings.xonXoffOut = tio.c_iflag & IXON;
+    settings.xonXoffIn = tio.c_iflag & IXOFF;
+    return settings;
+}
+
 ModemLineChange MapModemLines(const LineSettings& settings) {
     ModemLineChange change;
     // DTR/DSR handshake has no driver support here; DTR stays asserted.

@@ -3,6 +3,7 @@
 // Internal: the translation of the line settings to termios and to the modem lines.
 
 #include "serial/comm_settings.h"
+#include "serial/line_status.h"
 
 #include <termios.h>
 
@@ -24,6 +25,10 @@ void SetFlowControl(termios& tio, const LineSettings& settings);
 // The whole translation: `current` with every setting above replaced. The speed bits are kept;
 // the exact rate is set separately.
 termios MapLineSettings(const termios& current, const LineSettings& settings);
+
+// The other way: the settings a termios holds, as far as MapLineSettings sets them. The baud
+// rate is left 0; it is read separately.
+AppliedSettings ReadBackSettings(const termios& tio);
 
 // Which modem lines to raise and drop (TIOCM_ bits) after the settings are applied. Lines under
 // handshake control are in neither mask.

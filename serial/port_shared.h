@@ -54,6 +54,8 @@ struct PortShared {
     SharedTimeouts timeouts;
     std::atomic<uint32_t> receiveOptions{0}; // ReceiveOptions::Pack()
     ReceiveBudget budget;
+    // Bytes the write thread has written to the driver; set to 0 while no thread runs.
+    std::atomic<uint64_t> bytesSent{0};
 };
 
 // What the component hands each of its threads: the device, the stop signal, the channel to the

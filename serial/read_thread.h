@@ -47,7 +47,7 @@ private:
     size_t m_count = 0;
     serial_detail::ReceiveFilter m_filter;
     bool m_hasLineCounters = false;
-    serial_detail::LineCounters m_lineCounters;
+    LineCounters m_lineCounters;
     serial_detail::Clock::time_point m_nextLineCheck{};
     int m_gatherMs;          // how long bytes gather between reads; 0: read as they come
     bool m_gathered = false; // the last wait let bytes gather

@@ -4,6 +4,7 @@
 // threads need them. Implemented for POSIX/Linux in serial_device_posix.cpp.
 
 #include "serial/comm_settings.h"
+#include "serial/line_status.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,14 +33,23 @@ void PurgeDevice(int fd, bool input, bool output);
 // `rs485Enabled` records whether the driver's RS-485 mode was switched on here.
 void ApplyDeviceSettings(int fd, const LineSettings& settings, bool& rs485Enabled);
 
-// Interrupt counters of a UART: where line errors, ring and carrier changes are counted.
-struct LineCounters {
-    int rng = 0, dcd = 0, frame = 0, overrun = 0, parity = 0, brk = 0, bufOverrun = 0;
-};
-// False when the driver keeps no counters (pseudo-terminals, many USB adapters).
+// The driver's line counters (see LineCounters). False when the driver keeps none
+// (pseudo-terminals, many USB adapters).
 bool ReadLineCounters(int fd, LineCounters& counters);
 uint32_t LineErrorFlags(const LineCounters& before, const LineCounters& after);
 uint32_t ModemEventBits(const LineCounters& before, const LineCounters& after);
+// Each counter of `after` less its value in `before`.
+LineCounters CountersSince(const LineCounters& before, const LineCounters& after);
+
+// The modem lines now. False when the device has none (pseudo-terminals).
+bool ReadModemLines(int fd, ModemLines& lines);
+enum class ModemOutput { Dtr, Rts };
+// Raises or drops DTR or RTS at once. False when the driver refuses.
+bool SetModemOutput(int fd, ModemOutput line, bool on);
+// Starts or ends a break (the line held at space). False when the driver refuses.
+bool SetBreakState(int fd, bool on);
+// The settings the driver holds. False when the device is not a terminal.
+bool ReadAppliedSettings(int fd, AppliedSettings& settings);
 
 // A manual-reset signal usable in poll(): an eventfd.
 int CreateSignal();

@@ -123,6 +123,38 @@ bool ReadLineCounters(int fd, LineCounters& counters) {
     return true;
 }
 
+bool ReadModemLines(int fd, ModemLines& lines) {
+    int bits = 0;
+    if (::ioctl(fd, TIOCMGET, &bits) != 0)
+        return false;
+    lines.cts = bits & TIOCM_CTS;
+    lines.dsr = bits & TIOCM_DSR;
+    lines.dcd = bits & TIOCM_CAR;
+    lines.ri = bits & TIOCM_RNG;
+    lines.dtr = bits & TIOCM_DTR;
+    lines.rts = bits & TIOCM_RTS;
+    return true;
+}
+
+bool SetModemOutput(int fd, ModemOutput line, bool on) {
+    const int bit = line == ModemOutput::Dtr ? TIOCM_DTR : TIOCM_RTS;
+    return ::ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bit) == 0;
+}
+
+bool SetBreakState(int fd, bool on) {
+    return ::ioctl(fd, on ? TIOCSBRK : TIOCCBRK) == 0;
+}
+
+bool ReadAppliedSettings(int fd, AppliedSettings& settings) {
+    termios tio{};
+    uint32_t baud = 0;
+    if (::tcgetattr(fd, &tio) != 0 || !GetExactBaudRate(fd, baud))
+        return false;
+    settings = ReadBackSettings(tio);
+    settings.baudRate = baud;
+    return true;
+}
+
 namespace {
 
 // Each counter beside the flag a change of it raises.
@@ -157,6 +189,17 @@ uint32_t LineErrorFlags(const LineCounters& before, const LineCounters& after) {
 
 uint32_t ModemEventBits(const LineCounters& before, const LineCounters& after) {
     return ChangedFlags(ModemEventCounters, before, after);
+}
+
+LineCounters CountersSince(const LineCounters& before, const LineCounters& after) {
+    LineCounters since;
+    for (int LineCounters::*counter :
+         {&LineCounters::rng, &LineCounters::dcd, &LineCounters::frame, &LineCounters::overrun,
+          &LineCounters::parity, &LineCounters::brk, &LineCounters::bufOverrun})
+        // The driver's counters wrap; unsigned arithmetic counts across the wrap.
+        since.*counter = static_cast<int>(static_cast<unsigned>(after.*counter) -
+                                          static_cast<unsigned>(before.*counter));
+    return since;
 }
 
 int CreateSignal() {

@@ -164,6 +164,8 @@ bool TWriteThread::WriteAll(BatchCursor& cursor) {
         iovec iov[MaxGather];
         const ssize_t written = ::writev(m_links.portHandle, iov, cursor.Gather(iov, MaxGather));
         if (written > 0) {
+            m_links.shared.bytesSent.fetch_add(static_cast<uint64_t>(written),
+                                               std::memory_order_relaxed);
             const bool nextRequest = cursor.Advance(static_cast<size_t>(written));
             if (nextRequest)
                 deadline = RequestDeadline(cursor);

@@ -11,19 +11,6 @@
 #include <limits>
 #include <utility>
 
-namespace {
-
-// A range the axis can draw: an equal pair would give the axis no height.
-void SetDrawableRange(QValueAxis* axis, double low, double high) {
-    if (low == high) {
-        low -= 1;
-        high += 1;
-    }
-    SetWholeNumberRange(axis, low, high);
-}
-
-} // namespace
-
 ChartRefresher::ChartRefresher(WaveChart chart)
     : m_chart(std::move(chart)), m_shownSeries(m_chart.series.size(), 0) {}
 
@@ -50,10 +37,25 @@ bool ChartRefresher::Show(const PlotModel& model) {
     return true;
 }
 
+void ChartRefresher::RestoreAxes() {
+    SetWholeNumberRange(m_chart.valueAxis, m_valueRange.low, m_valueRange.high);
+    SetWholeNumberRange(m_chart.indexAxis, m_indexRange.low, m_indexRange.high);
+}
+
+// A range the axis can draw: an equal pair would give the axis no height.
+void ChartRefresher::SetValueRange(double low, double high) {
+    if (low == high) {
+        low -= 1;
+        high += 1;
+    }
+    m_valueRange = {low, high};
+    SetWholeNumberRange(m_chart.valueAxis, low, high);
+}
+
 void ChartRefresher::ShowValueAxis(const PlotModel& model) {
     const PlotModel::ValueAxis& axis = model.Axis();
     if (!axis.automatic) {
-        SetDrawableRange(m_chart.valueAxis, axis.low, axis.high);
+        SetValueRange(axis.low, axis.high);
         return;
     }
     std::int32_t low = std::numeric_limits<std::int32_t>::max();
@@ -66,12 +68,13 @@ void ChartRefresher::ShowValueAxis(const PlotModel& model) {
     }
     // With no data there is nothing to follow; the axis stays as it is.
     if (low <= high)
-        SetDrawableRange(m_chart.valueAxis, low, high);
+        SetValueRange(low, high);
 }
 
 void ChartRefresher::ShowIndexAxis(const PlotModel& model) {
     std::size_t points = 0;
     for (int k = 0; k < model.SeriesCount(); ++k)
         points = std::max(points, model.Values(k).size());
-    SetWholeNumberRange(m_chart.indexAxis, 0, points > 2 ? static_cast<double>(points - 1) : 1.0);
+    m_indexRange = {0, points > 2 ? static_cast<double>(points - 1) : 1.0};
+    SetWholeNumberRange(m_chart.indexAxis, m_indexRange.low, m_indexRange.high);
 }

@@ -20,11 +20,25 @@ public:
     // Brings the chart up to the model; false when the model had not changed.
     bool Show(const PlotModel& model);
 
+    // Sets both axes again as the last Show set them, after something else (a zoom) moved them.
+    void RestoreAxes();
+
+    // An axis range as Show sets it.
+    struct AxisRange {
+        double low = 0;
+        double high = 1;
+    };
+    const AxisRange& ValueRange() const { return m_valueRange; }
+    const AxisRange& IndexRange() const { return m_indexRange; }
+
 private:
     void ShowValueAxis(const PlotModel& model);
     void ShowIndexAxis(const PlotModel& model);
+    void SetValueRange(double low, double high);
 
     WaveChart m_chart;
+    AxisRange m_valueRange; // as SetUpWaveChart leaves both axes
+    AxisRange m_indexRange;
     std::vector<std::uint64_t> m_shownSeries;  // model revision each series last showed
     std::uint64_t m_shownRevision = 0;
 };

@@ -7,11 +7,15 @@
 // round trip of a _NET_WM_PING, median and maximum).
 //
 // With --reference, GTKTerm (if installed) is measured the same way in the same run, given its
-// pseudo-terminal on the command line, so that the figures can be read as ratios.
+// pseudo-terminal on the command line, so that the figures can be read as ratios. With
+// --port-status each rate is measured a second time with the port status window open
+// ("tessavane8+status"), and --rate NAME measures only the rate of that name ("1.2 MB/s").
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" bench_on_screen [--seconds N] [--reference]
+//       [--port-status] [--rate NAME]
 
 #include "app/form1.h"
+#include "app/port_status_window.h"
 #include "app/selector.h"
 #include "bench/exchange/paced_flood.h"
 #include "bench/exchange/x_ping.h"
@@ -164,6 +168,18 @@ public:
             m_received += length;
             show(comm, bytes, length);
         };
+        RunEventLoopFor(500);
+    }
+
+    // Opens or closes the port status window beside the main window.
+    void ShowPortStatus(bool shown) {
+        PortStatusWindow& status = m_program.PortStatus;
+        if (shown) {
+            status.move(700, 300);
+            status.ShowStatus();
+        } else {
+            status.hide();
+        }
         RunEventLoopFor(500);
     }
 
@@ -345,12 +361,21 @@ void Print(const char* program, const Rate& rate, const Figures& f) {
 int main(int argc, char** argv) {
     int seconds = 15;
     bool reference = false;
+    bool portStatus = false;
+    const char* onlyRate = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
             seconds = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--reference") == 0)
             reference = true;
+        else if (std::strcmp(argv[i], "--port-status") == 0)
+            portStatus = true;
+        else if (std::strcmp(argv[i], "--rate") == 0 && i + 1 < argc)
+            onlyRate = argv[++i];
     }
+    const auto measured = [onlyRate](const Rate& rate) {
+        return !onlyRate || std::strcmp(onlyRate, rate.name) == 0;
+    };
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
     XPing ping;
@@ -362,8 +387,16 @@ int main(int argc, char** argv) {
 
     {
         TessavaneUnderTest tessavane;
-        for (const Rate& rate : Rates)
+        for (const Rate& rate : Rates) {
+            if (!measured(rate))
+                continue;
             Print("tessavane8", rate, tessavane.Measure(rate, ping, seconds));
+            if (portStatus) {
+                tessavane.ShowPortStatus(true);
+                Print("tessavane8+status", rate, tessavane.Measure(rate, ping, seconds));
+                tessavane.ShowPortStatus(false);
+            }
+        }
         tessavane.MeasureLongText();
     }
     if (!reference)
@@ -374,6 +407,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     for (const Rate& rate : Rates) {
+        if (!measured(rate))
+            continue;
         GtkTermUnderTest other(*gtkterm, ping);
         if (!other.IsRunning()) {
             std::printf("gtkterm    did not start\n");

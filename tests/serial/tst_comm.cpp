@@ -26,6 +26,7 @@ private slots:
     void settersApplyOnlyChanges();
     void commNameChangeWaitsForReopen();
     void destructorClosesTheOpenPort();
+    void lineStatusOnAPseudoTerminal();
 };
 
 namespace {
@@ -220,6 +221,8 @@ void TstComm::baudRateReadBack() {
     termios tio{};
     QCOMPARE(tcgetattr(pty.Slave(), &tio), 0);
     QCOMPARE((tio.c_cflag & CSTOPB) != 0, twoStopBitsOnLine);
+    QCOMPARE(comm.AppliedLineSettings()->baudRate, openRate);
+    QCOMPARE(comm.AppliedLineSettings()->stopBits != TStopBits::_1, twoStopBitsOnLine);
 
     // A new rate on the open port takes effect at once.
     comm.SetBaudRate(laterRate);
@@ -227,9 +230,11 @@ void TstComm::baudRateReadBack() {
     QCOMPARE(baud, laterRate);
 
     // A rate the driver cannot take is ignored: the line keeps its rate and the port works.
+    // Read back from the driver, the refusal shows.
     comm.SetBaudRate(0);
     QVERIFY(serial_detail::GetExactBaudRate(pty.Slave(), baud));
     QCOMPARE(baud, laterRate);
+    QCOMPARE(comm.AppliedLineSettings()->baudRate, laterRate);
     QVERIFY(DataFlows(comm, channel, pty, recorder));
 }
 
@@ -307,6 +312,51 @@ void TstComm::destructorClosesTheOpenPort() {
     CommRecorder recorder(again);
     OpenOn(again, channel, pty, recorder);
     QVERIFY(DataFlows(again, channel, pty, recorder));
+}
+
+// A pseudo-terminal has neither modem lines nor line counters: reading them gives nothing and
+// setting DTR or RTS fails, leaving the settings as they were. The traffic is counted from the
+// open, and kept after the close until the next open.
+void TstComm::lineStatusOnAPseudoTerminal() {
+    CommOnPty line;
+    auto& [pty, channel, comm, recorder] = line;
+    QVERIFY(!comm.AppliedLineSettings());
+    QVERIFY(!comm.SetDtr(false));
+    QVERIFY(!comm.SetBreak(true));
+    comm.SetByteSize(TByteSize::_7);
+    comm.SetParityCheck(true);
+    comm.SetParity(TParity::Even);
+    line.Open();
+
+    QVERIFY(!comm.ModemLineState());
+    QVERIFY(!comm.LineCountersSinceOpen());
+    QVERIFY(!comm.SetDtr(false));
+    QVERIFY(!comm.SetRts(false));
+    QCOMPARE(comm.DtrControl(), TDtrControl::DtrEnable);
+    QCOMPARE(comm.RtsControl(), TRtsControl::RtsEnable);
+    // The driver keeps 8 data bits and no parity, whatever it was asked.
+    const std::optional<AppliedSettings> applied = comm.AppliedLineSettings();
+    QVERIFY(applied);
+    QCOMPARE(applied->byteSize, TByteSize::_8);
+    QCOMPARE(applied->parity, TParity::None);
+
+    const QByteArray in = CountingBytes(5000);
+    const QByteArray out = CountingBytes(700, 3);
+    pty.Send(in);
+    QVERIFY(comm.WriteBytes(reinterpret_cast<const uint8_t*>(out.constData()), 700));
+    QCOMPARE(pty.Receive(out.size(), 2000), out);
+    QVERIFY(channel.PumpUntil([&] { return recorder.ReceivedSize() >= in.size(); }, 2000ms));
+    QTRY_COMPARE_WITH_TIMEOUT(comm.Traffic().bytesSent, uint64_t(700), 2000);
+    QCOMPARE(comm.Traffic().bytesReceived, uint64_t(5000));
+    QCOMPARE(comm.Traffic().blocksReceived, uint64_t(recorder.blocks.size()));
+
+    comm.ClosePort();
+    QCOMPARE(comm.Traffic().bytesReceived, uint64_t(5000));
+    QVERIFY(!comm.ModemLineState());
+    comm.OpenPort();
+    QCOMPARE(comm.Traffic().bytesReceived, uint64_t(0));
+    QCOMPARE(comm.Traffic().blocksReceived, uint64_t(0));
+    QCOMPARE(comm.Traffic().bytesSent, uint64_t(0));
 }
 
 QTEST_GUILESS_MAIN(TstComm)

@@ -30,6 +30,8 @@ private slots:
     void stopBits();
     void flowControl_data();
     void flowControl();
+    void readBack_data();
+    void readBack();
     void modemLines_data();
     void modemLines();
     void receiveFilter_data();
@@ -182,6 +184,48 @@ void TstLineSettings::flowControl() {
     QCOMPARE(uint(tio.c_iflag & (IXON | IXOFF | IXANY)), iflags);
     QCOMPARE(tio.c_cc[VSTART], cc_t('Q'));
     QCOMPARE(tio.c_cc[VSTOP], cc_t('S'));
+}
+
+// What a termios holds reads back as the settings that made it; two stop bits with 5 data bits
+// are what a UART sends as 1.5.
+void TstLineSettings::readBack_data() {
+    QTest::addColumn<TByteSize>("byteSize");
+    QTest::addColumn<TParity>("parity");
+    QTest::addColumn<TStopBits>("stopBits");
+    QTest::addColumn<bool>("ctsFlow");
+    QTest::addColumn<bool>("outX");
+    QTest::addColumn<bool>("inX");
+    QTest::addColumn<TStopBits>("stopBitsBack");
+
+    QTest::newRow("8N1") << TByteSize::_8 << TParity::None << TStopBits::_1 << false << false
+                         << false << TStopBits::_1;
+    QTest::newRow("7E2, RTS/CTS") << TByteSize::_7 << TParity::Even << TStopBits::_2 << true
+                                  << false << false << TStopBits::_2;
+    QTest::newRow("6O1, XON/XOFF out") << TByteSize::_6 << TParity::Odd << TStopBits::_1 << false
+                                       << true << false << TStopBits::_1;
+    QTest::newRow("5M1.5, XON/XOFF in") << TByteSize::_5 << TParity::Mark << TStopBits::_1_5
+                                        << false << false << true << TStopBits::_1_5;
+    QTest::newRow("5S2 is 1.5 on the line") << TByteSize::_5 << TParity::Space << TStopBits::_2
+                                            << false << true << true << TStopBits::_1_5;
+}
+
+void TstLineSettings::readBack() {
+    QFETCH(TByteSize, byteSize);
+    QFETCH(TParity, parity);
+    QFETCH(TStopBits, stopBits);
+    QFETCH(bool, ctsFlow);
+    QFETCH(bool, outX);
+    QFETCH(bool, inX);
+    QFETCH(TStopBits, stopBitsBack);
+    LineSettings settings;
+    settings.byteSize = byteSize;
+    settings.parity = parity;
+    settings.stopBits = stopBits;
+    settings.outxCtsFlow = ctsFlow;
+    settings.outxXonXoffFlow = outX;
+    settings.inxXonXoffFlow = inX;
+    const AppliedSettings back = ReadBackSettings(MapLineSettings(Cooked(), settings));
+    QCOMPARE(back, (AppliedSettings{0, byteSize, parity, stopBitsBack, ctsFlow, outX, inX}));
 }
 
 void TstLineSettings::modemLines_data() {

@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(TByteSize)
@@ -63,6 +65,28 @@ private slots:
             byte = static_cast<char>(byte & mask);
         QCOMPARE(recorder.Received(), expected);
         QCOMPARE(recorder.errors, QList<uint32_t>{});
+    }
+
+    // A break sent on the line comes back as a line error with CE_BREAK, where the driver counts
+    // breaks (many USB adapters count none).
+    void breakIsReported() {
+        PumpedNoticeChannel channel;
+        TComm comm(channel);
+        CommRecorder recorder(comm);
+        comm.SetBaudRate(9600);
+        comm.SetCommName(m_device.toStdString());
+        comm.OpenPort();
+        if (!comm.LineCountersSinceOpen())
+            QSKIP("the driver of this device keeps no line counters");
+        QVERIFY(comm.SetBreak(true));
+        channel.PumpFor(250ms);
+        QVERIFY(comm.SetBreak(false));
+        const auto breakSeen = [&] {
+            return std::ranges::any_of(recorder.errors,
+                                       [](uint32_t mask) { return (mask & CE_BREAK) != 0; });
+        };
+        QVERIFY(channel.PumpUntil(breakSeen, 2000ms));
+        QVERIFY(comm.LineCountersSinceOpen()->brk > 0);
     }
 
 private:

@@ -1,0 +1,149 @@
+#include "app/error_report.h"
+#include "app/port_status_window.h"
+#include "app/selector.h"
+#include "builds/build_profiles.h"
+#include "builds/program.h"
+#include "tests/support/pty_pair.h"
+
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Opens the context menu of a widget as a right click does and chooses "Port status…".
+bool ChoosePortStatus(QWidget* widget) {
+    const QPoint at(5, 5);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &click);
+    auto* menu = widget->findChild<QMenu*>();
+    if (!menu || !menu->isVisible())
+        return false;
+    const QList<QAction*> actions = menu->actions();
+    const auto entry = std::ranges::find(actions, QStringLiteral("Port status…"), &QAction::text);
+    if (entry == actions.end())
+        return false;
+    (*entry)->trigger();
+    menu->close();
+    return true;
+}
+
+} // namespace
+
+// The port status window on the real program, with a pseudo-terminal as COM1: a pseudo-terminal
+// has neither modem lines nor line counters, and its driver keeps 8 data bits and no parity.
+class TestPortStatus : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        m_pty = std::make_unique<PtyPair>();
+        QVERIFY(m_pty->IsValid());
+        m_program = std::make_unique<Program>(MultiChannelBuild());
+        const std::string path = m_pty->SlavePath();
+        Form().Comm1.SetDeviceLister([path] { return std::vector<std::string>{path}; });
+        Form().ComboBox3->setCurrentIndex(Form().ComboBox3->findText(QStringLiteral("数据位7位")));
+        Form().Button10->click();
+        QVERIFY(Form().Comm1.IsOpen());
+        m_program->Form2.hide();
+    }
+    void cleanup() {
+        delete OpenErrorReport();
+        m_program.reset();
+        m_pty.reset();
+    }
+
+    // Opened from Close COM's menu and from the port selector's, the window shows the device, the
+    // settings the driver took, and the bytes and blocks the way they went.
+    void showsWhatTheLineDoes() {
+        PortStatusWindow& status = m_program->PortStatus;
+        QVERIFY(!status.isVisible());
+        QVERIFY(ChoosePortStatus(Form().Button11));
+        QVERIFY(status.isVisible());
+        status.hide();
+        QVERIFY(ChoosePortStatus(Form().ComboBox1->lineEdit()));
+        QVERIFY(status.isVisible());
+        QCOMPARE(status.windowTitle(), QStringLiteral("Port status"));
+        QCOMPARE(status.palette().color(QPalette::Window),
+                 m_program->Form2.palette().color(QPalette::Window));
+        QCOMPARE(status.font().pixelSize(), 11);
+
+        const QString path = QString::fromStdString(m_pty->SlavePath());
+        QCOMPARE(status.Device->text(), path + QStringLiteral(" (COM1)"));
+        QCOMPARE(status.BaudRate->text(), QStringLiteral("19200"));
+        QCOMPARE(status.DataBits->text(), QStringLiteral("8 (asked 7)"));
+        QCOMPARE(status.Parity->text(), QStringLiteral("none"));
+        QCOMPARE(status.StopBits->text(), QStringLiteral("1"));
+        QCOMPARE(status.FlowControl->text(), QStringLiteral("none"));
+        QCOMPARE(status.LineErrors->text(), QStringLiteral("not reported by this device"));
+        QVERIFY(status.ModemState->isVisible());
+        QCOMPARE(status.ModemState->text(), QStringLiteral("not reported by this device"));
+        for (QLabel* lamp : status.Lamps)
+            QVERIFY(!lamp->isVisible());
+
+        m_pty->Send(CountingBytes(3000));
+        Form().Edit4->setText(QStringLiteral("hello"));
+        Form().Button12->click();
+        QCOMPARE(m_pty->Receive(5, 2000), QByteArray("hello"));
+        QTRY_COMPARE(Form().Comm1.Traffic().bytesReceived, std::uint64_t(3000));
+        const QString blocks = QString::number(Form().Comm1.Traffic().blocksReceived);
+        QTRY_VERIFY2(status.Received->text().startsWith("3,000 bytes in " + blocks + " block"),
+                     qPrintable(status.Received->text()));
+        QTRY_COMPARE(status.Sent->text(), QStringLiteral("5 bytes"));
+
+        Form().Button11->click();
+        QTRY_COMPARE(status.Device->text(), QStringLiteral("COM1, closed"));
+        QCOMPARE(status.BaudRate->text(), QStringLiteral("—"));
+        QVERIFY(status.Received->text().startsWith(QStringLiteral("3,000 bytes")));
+        QVERIFY(!status.Dtr->isEnabled());
+        QVERIFY(!status.SendBreak->isEnabled());
+    }
+
+    // A pseudo-terminal has no DTR or RTS: the switch goes back and the window says why, with no
+    // error box. It takes a break (and does nothing with it); the button comes back after it.
+    void switchesAndBreakFailCleanly() {
+        PortStatusWindow& status = m_program->PortStatus;
+        status.ShowStatus();
+        QVERIFY(status.Dtr->isChecked());
+        QVERIFY(status.Rts->isChecked());
+
+        status.Dtr->click();
+        QVERIFY(status.Dtr->isChecked());
+        QCOMPARE(status.Message->text(), QStringLiteral("DTR cannot be set on this device."));
+        QCOMPARE(Form().Comm1.DtrControl(), TDtrControl::DtrEnable);
+        status.Rts->click();
+        QVERIFY(status.Rts->isChecked());
+        QCOMPARE(status.Message->text(), QStringLiteral("RTS cannot be set on this device."));
+        QCOMPARE(Form().Comm1.RtsControl(), TRtsControl::RtsEnable);
+
+        status.SendBreak->click();
+        QVERIFY(!status.SendBreak->isEnabled());
+        QCOMPARE(status.Message->text(), QStringLiteral("Sending a break…"));
+        QTRY_COMPARE(status.Message->text(), QStringLiteral("Break sent (250 ms)."));
+        QVERIFY(status.SendBreak->isEnabled());
+        QVERIFY(!OpenErrorReport());
+
+        // The port closed during a break: closing ended it.
+        status.SendBreak->click();
+        Form().Button11->click();
+        QTRY_COMPARE(status.Message->text(),
+                     QStringLiteral("The break ended when the port closed."));
+        QVERIFY(!status.SendBreak->isEnabled());
+        QVERIFY(!OpenErrorReport());
+    }
+
+private:
+    TForm1& Form() { return m_program->Form1; }
+
+    std::unique_ptr<PtyPair> m_pty;
+    std::unique_ptr<Program> m_program;
+};
+
+QTEST_MAIN(TestPortStatus)
+#include "tst_port_status.moc"

@@ -1,0 +1,118 @@
+// Sets up tessavane8 for one of the README's pictures and saves the screen as a PNG: the real
+// program, its port open on a pseudo-terminal that a timer feeds with three waveforms dealt over
+// three series. Run it under Xvfb with the xcb platform (scripts/screenshot scenes does).
+//
+//   screenshot_scenes chart-tools|port-status output.png
+//
+// chart-tools: the chart zoomed into part of the plot (and so paused), with its context menu
+// open. port-status: the port status window beside the main window while the data flows.
+
+#include "app/form1.h"
+#include "app/port_status_window.h"
+#include "app/selector.h"
+#include "builds/build_profiles.h"
+#include "builds/program.h"
+#include "tests/support/pty_flood.h"
+#include "waveform/chart_menu.h"
+#include "waveform/wave_display.h"
+
+#include <QApplication>
+#include <QChartView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numbers>
+#include <unistd.h>
+
+namespace {
+
+// One block of three waveforms, sample by sample in turn (N1 S3 deals them over Series1 to 3):
+// a sine, a faster sine of smaller swing and a sawtooth. `phase` moves them on block by block.
+QByteArray WaveBlock(int phase) {
+    constexpr int Samples = 200;
+    QByteArray block;
+    for (int i = 0; i < Samples; ++i) {
+        const double t = (i + phase) * 2 * std::numbers::pi;
+        block.append(char(std::lround(128 + 100 * std::sin(t / 100))));
+        block.append(char(std::lround(96 + 40 * std::sin(t / 37))));
+        block.append(char(std::lround(20 + ((i + phase) % 80) * 2.5)));
+    }
+    return block;
+}
+
+void Wait(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 ||
+        (std::strcmp(argv[1], "chart-tools") != 0 && std::strcmp(argv[1], "port-status") != 0)) {
+        std::fprintf(stderr, "usage: screenshot_scenes chart-tools|port-status output.png\n");
+        return 2;
+    }
+    const bool chartTools = std::strcmp(argv[1], "chart-tools") == 0;
+    QApplication application(argc, argv);
+    RawPty pty;
+    Program program(MultiChannelBuild());
+    TForm1& form = program.Form1;
+    form.Comm1.SetDeviceLister([path = pty.slavePath] { return std::vector{path}; });
+    form.ShowMaximizedAtStart();
+    Wait(300);
+
+    form.ComboBox2->setCurrentIndex(form.ComboBox2->findText(QStringLiteral("115200")));
+    form.Button10->click();             // Open COM
+    form.Button6->click();              // COM-16: the bytes show as hexadecimal
+    form.ComboBox6->setCurrentIndex(2); // 单字节0-255
+    form.cxButton2->click();
+    form.cxButton2->click(); // S3
+    program.Form2.hide();
+
+    // A block every quarter of a second, each read as one block (a pause of 100 ms ends one).
+    int phase = 0;
+    QTimer feed;
+    QObject::connect(&feed, &QTimer::timeout, [&] {
+        const QByteArray block = WaveBlock(phase);
+        phase += 3;
+        if (::write(pty.master, block.constData(), size_t(block.size())) < 0)
+            std::perror("write");
+    });
+    feed.start(250);
+    Wait(1500);
+
+    if (chartTools) {
+        program.Wave.ZoomTo(QRectF(QPointF(30, 10), QPointF(130, 240)));
+        Wait(600);
+        QWidget* viewport = form.Chart1->viewport();
+        CreateChartMenu(form, program.Wave)->popup(viewport->mapToGlobal(QPoint(640, 150)));
+    } else {
+        form.Edit4->setText(QStringLiteral("48656C6C6F2C20626F61726421")); // "Hello, board!"
+        form.Button12->click();                                            // Send Data
+        program.PortStatus.move(610, 330);
+        program.PortStatus.ShowStatus();
+        Wait(1200);
+        program.PortStatus.SendBreak->click(); // a pseudo-terminal takes it and does nothing
+        Wait(400);
+    }
+    Wait(700);
+    const bool saved =
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(argv[2]));
+    feed.stop();
+    form.Comm1.ClosePort();
+    if (!saved) {
+        std::fprintf(stderr, "cannot write %s\n", argv[2]);
+        return 1;
+    }
+    std::printf("saved %s\n", argv[2]);
+    return 0;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QPicture>
+#include <QSize>
+#include <QString>
+
+class QChartView;
+
+// The chart as it is shown at one moment, without the buttons that lie over it, kept as a
+// drawing so that it can be written later (after a file dialog, while the chart goes on) as a
+// PNG or an SVG image.
+class ChartImage {
+public:
+    explicit ChartImage(QChartView& view);
+
+    QSize Size() const { return m_size; }
+
+    // Writes the image to path: SVG when the name ends in ".svg" (any case), PNG otherwise.
+    // Throws std::runtime_error naming the file when it cannot be written.
+    void Save(const QString& path) const;
+
+private:
+    void SavePng(const QString& path) const;
+    void SaveSvg(const QString& path) const;
+
+    QPicture m_picture;
+    QSize m_size;
+};
