@@ -5,6 +5,7 @@
 #include "app/form2.h"
 #include "app/port_status_window.h"
 #include "builds/command_line.h"
+#include "exchange/block_tip.h"
 #include "exchange/capture_replay.h"
 #include "exchange/capture_writer.h"
 #include "port/port_waiter.h"
@@ -24,6 +25,7 @@ public:
     PortWaiter Waiter{Form1};
     CaptureWriter Capture;
     CaptureReplay Replay;
+    BlockTip ReceiveTip{*Form1.Edit5, Form1.Comm1};
     // Reads Form1's port, so it goes after it.
     PortStatusWindow PortStatus{Form1.Comm1};
 };

@@ -94,6 +94,7 @@ void ConnectControls(Program& program) {
     PortWaiter& waiter = program.Waiter;
     CaptureWriter& capture = program.Capture;
     CaptureReplay& replay = program.Replay;
+    BlockTip& tip = program.ReceiveTip;
 
     PortStatusWindow& status = program.PortStatus;
 
@@ -131,9 +132,10 @@ void ConnectControls(Program& program) {
     ConnectClick(form.Button12, [&form, &capture] { Button12Click(form, capture); });
     ConnectClick(form.Button13, [&form] { Button13Click(form); });
     ConnectTimeout(form.Timer1, [&form] { Timer1Timer(form); });
-    form.Comm1.OnReceiveData = [&form, &wave, &capture](TComm& comm, const std::uint8_t* buffer,
-                                                        std::uint16_t length) {
+    form.Comm1.OnReceiveData = [&form, &wave, &capture, &tip](
+                                   TComm& comm, const std::uint8_t* buffer, std::uint16_t length) {
         CaptureReceived(capture, comm, buffer, length);
+        tip.ShownLastReceived();
         RunHandler([&] { Comm1ReceiveData(form, wave, buffer, length); });
     };
 
@@ -143,8 +145,8 @@ void ConnectControls(Program& program) {
     });
     QObject::connect(&capture, &CaptureWriter::Failed, &capture, &CaptureFailed);
     QObject::connect(&replay, &CaptureReplay::Failed, &replay, &ReplayFailed);
-    replay.SetDeliver([&form, &wave](const CaptureRecord& received) {
-        RunHandler([&] { ReplayBlock(form, wave, received); });
+    replay.SetDeliver([&form, &wave, &tip](const CaptureRecord& received, std::uint64_t number) {
+        RunHandler([&] { ReplayBlock(form, wave, tip, received, number); });
     });
 
     // The chart.

@@ -1,5 +1,7 @@
 #include "exchange/capture_format.h"
 
+#include "exchange/wall_clock.h"
+
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -8,26 +10,9 @@ namespace {
 
 constexpr char Digits[] = "0123456789ABCDEF";
 constexpr std::int64_t MicrosecondsPerSecond = 1'000'000;
-
-// Floor division, so that times before 1970 split into seconds and microseconds correctly.
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-    return a / b - (a % b != 0 && (a < 0) != (b < 0));
-}
-
-std::string WallClock(std::int64_t wallUs, int utcOffsetSeconds) {
-    const std::int64_t seconds = FloorDiv(wallUs, MicrosecondsPerSecond);
-    const auto micros = static_cast<int>(wallUs - seconds * MicrosecondsPerSecond);
-    const std::time_t local = static_cast<std::time_t>(seconds + utcOffsetSeconds);
-    std::tm fields{};
-    gmtime_r(&local, &fields);
-    const int offsetMinutes = (utcOffsetSeconds < 0 ? -utcOffsetSeconds : utcOffsetSeconds) / 60;
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%06d%c%02d:%02d",
-                  fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
-                  fields.tm_min, fields.tm_sec, micros, utcOffsetSeconds < 0 ? '-' : '+',
-                  offsetMinutes / 60, offsetMinutes % 60);
-    return text;
-}
+// 0001-01-02T00:00:00Z and 9999-12-30T23:59:59.999999Z.
+constexpr std::int64_t EarliestWallUs = -62'135'510'400LL * MicrosecondsPerSecond;
+constexpr std::int64_t LatestWallUs = 253'402'214'400LL * MicrosecondsPerSecond - 1;
 
 // Digits only, all of them used; false for anything else.
 template <typename Number> bool ReadNumber(std::string_view text, Number& value) {
@@ -80,7 +65,8 @@ bool ReadWallClock(std::string_view text, std::int64_t& wallUs) {
     fields.tm_mon = month - 1;
     wallUs = (static_cast<std::int64_t>(timegm(&fields)) - offsetSeconds) * MicrosecondsPerSecond +
              micros;
-    return true;
+    // A day inside the four-digit years, so that the time can be written at any offset.
+    return wallUs >= EarliestWallUs && wallUs <= LatestWallUs;
 }
 
 // "12.104211": seconds with up to six decimals.
@@ -115,7 +101,7 @@ int HexValue(char c) {
 } // namespace
 
 std::string FormatCaptureLine(const CaptureRecord& record, int utcOffsetSeconds) {
-    std::string line = WallClock(record.wallUs, utcOffsetSeconds);
+    std::string line = IsoWallClock(record.wallUs, utcOffsetSeconds);
     char seconds[48];
     std::snprintf(seconds, sizeof seconds, "\t%lld.%06lld\t",
                   static_cast<long long>(record.sinceStartUs / MicrosecondsPerSecond),

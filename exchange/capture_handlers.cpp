@@ -2,6 +2,7 @@
 
 #include "app/error_report.h"
 #include "app/form1.h"
+#include "exchange/block_tip.h"
 #include "exchange/capture_replay.h"
 #include "exchange/capture_writer.h"
 #include "exchange/exchange_handlers.h"
@@ -57,7 +58,9 @@ void StartReplay(CaptureReplay& replay, const QString& path, double speed) {
         ReportError(QStringLiteral("The capture cannot be replayed"), problem);
 }
 
-void ReplayBlock(TForm1& form, WaveDisplay& display, const CaptureRecord& received) {
+void ReplayBlock(TForm1& form, WaveDisplay& display, BlockTip& tip, const CaptureRecord& received,
+                 std::uint64_t number) {
+    tip.Shown({number, received.bytes.size(), received.wallUs, received.sinceStartUs});
     Comm1ReceiveData(form, display, received.bytes.data(),
                      static_cast<std::uint16_t>(received.bytes.size()));
 }

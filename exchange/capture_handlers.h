@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class BlockTip;
 class CaptureReplay;
 class CaptureWriter;
 class QMenu;
@@ -30,7 +31,9 @@ void CaptureReceived(CaptureWriter& capture, const TComm& comm, const std::uint8
 // Plays the received blocks of a capture back into the window (see CaptureReplay); when the file
 // cannot be opened, the error box says why.
 void StartReplay(CaptureReplay& replay, const QString& path, double speed);
-// A replayed block, handled as a received one.
-void ReplayBlock(TForm1& form, WaveDisplay& display, const CaptureRecord& received);
+// A replayed block, handled as a received one; the area's tooltip tells its number among those
+// played and its recorded time.
+void ReplayBlock(TForm1& form, WaveDisplay& display, BlockTip& tip, const CaptureRecord& received,
+                 std::uint64_t number);
 // A line of the replayed file that is not a capture line has stopped the replay.
 void ReplayFailed(const QString& file, qint64 line, const QString& problem);

@@ -26,6 +26,7 @@ bool CaptureReplay::Start(const QString& path, double speed, QString& problem) {
     }
     m_speed = std::max(0.0, speed);
     m_lineNumber = 0;
+    m_played = 0;
     m_firstUs = -1;
     m_hasNext = false;
     m_timer.start(0);
@@ -75,7 +76,7 @@ void CaptureReplay::PlayDue() {
             break;
         m_hasNext = false;
         if (m_deliver)
-            m_deliver(m_next);
+            m_deliver(m_next, ++m_played);
         if (!Active() || std::chrono::steady_clock::now() >= end)
             break;
     }

@@ -18,7 +18,8 @@
 class CaptureReplay : public QObject {
     Q_OBJECT
 public:
-    using Deliver = std::function<void(const CaptureRecord& received)>;
+    // A received block of the file and its number among those played (the first is 1).
+    using Deliver = std::function<void(const CaptureRecord& received, std::uint64_t number)>;
 
     CaptureReplay();
     void SetDeliver(Deliver deliver) { m_deliver = std::move(deliver); }
@@ -43,6 +44,7 @@ private:
     QFile m_file;
     double m_speed = 1.0;
     qint64 m_lineNumber = 0;
+    std::uint64_t m_played = 0;
     bool m_hasNext = false;
     CaptureRecord m_next;
     std::int64_t m_firstUs = -1;  // since-start time of the first block played

@@ -1,24 +1,17 @@
 #include "exchange/capture_writer.h"
 
+#include "exchange/wall_clock.h"
+
 #include <QMetaObject>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
-
-// The local time's offset from UTC at that moment, as the capture shows it.
-int UtcOffsetSeconds(std::int64_t wallUs) {
-    const std::time_t seconds = static_cast<std::time_t>(wallUs / 1'000'000);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    return static_cast<int>(local.tm_gmtoff);
-}
 
 QString SystemReason(int error, const QString& path) {
     return QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(": ") + path;
@@ -40,6 +33,7 @@ bool CaptureWriter::Start(const QString& path, QString& reason) {
     }
     m_fd = fd;
     m_path = path;
+    ++m_generation;
     m_startUs = std::chrono::duration_cast<std::chrono::microseconds>(
                     std::chrono::steady_clock::now().time_since_epoch())
                     .count();
@@ -100,7 +94,7 @@ void CaptureWriter::Run() {
         }
         std::string text;
         for (const CaptureRecord& record : batch) {
-            text += FormatCaptureLine(record, UtcOffsetSeconds(record.wallUs));
+            text += FormatCaptureLine(record, LocalUtcOffsetSeconds(record.wallUs));
             text += '\n';
         }
         batch.clear();
@@ -139,11 +133,12 @@ void CaptureWriter::Fail(int error) {
                                ? QStringLiteral("The disk does not keep up with the line: %1")
                                      .arg(m_path)
                                : SystemReason(error, m_path);
+    // The capture that failed may have been stopped, and another started, before this runs.
     QMetaObject::invokeMethod(
         this,
-        [this, reason] {
-            const QString path = m_path;
-            Stop();
+        [this, path = m_path, generation = m_generation, reason] {
+            if (generation == m_generation)
+                Stop();
             emit Failed(path, reason);
         },
         Qt::QueuedConnection);

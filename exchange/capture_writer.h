@@ -50,6 +50,7 @@ private:
 
     QString m_path;
     int m_fd = -1;
+    std::uint64_t m_generation = 0; // counts the captures started
     std::int64_t m_startUs = 0; // monotonic microseconds when the capture began
     std::thread m_thread;
 

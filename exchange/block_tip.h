@@ -1,0 +1,34 @@
+#pragma once
+
+#include "exchange/block_timing.h"
+
+#include <QObject>
+
+#include <optional>
+
+class QLineEdit;
+class TComm;
+
+// The Receive Data Area's tooltip: the number, length and time of the block it shows, the gap
+// since the block before, and the bytes received and sent since the port opened. The text is
+// made only when the tooltip is asked for, so a fast stream pays for no more than two stamps
+// per block.
+class BlockTip : public QObject {
+public:
+    BlockTip(QLineEdit& area, const TComm& comm);
+
+    // The area now shows this block: a replayed one, or the port's last received block.
+    void Shown(const BlockStamp& block);
+    void ShownLastReceived();
+    // The text the tooltip shows now.
+    QString Text() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLineEdit& m_area;
+    const TComm& m_comm;
+    std::optional<BlockStamp> m_shown;
+    std::optional<BlockStamp> m_previous;
+};
