@@ -109,6 +109,15 @@ if ours:
                      f"{float(f[2]) / max(float(g[2]), 1e-6):.2f} x rate |")
         print(f"| {stream} | {float(f[2]):.2f} MB/s, {f[3]} lost | {f[4]} % | {f[5]}, {f[6]} "
               f"| {f[7]} → {f[8]} MiB | {f[9]} / {f[10]} ms {reference}")
+    captured = on_screen(r"tessavane8\+capture").get("1.2 MB/s")
+    plain = ours.get("1.2 MB/s")
+    main_cpu = r"main thread ([\d.]+) % CPU"
+    if captured and plain and re.search(main_cpu, captured[0]) and re.search(main_cpu, plain[0]):
+        before = float(re.search(main_cpu, plain[0])[1])
+        after = float(re.search(main_cpu, captured[0])[1])
+        print(f"\nCapturing everything received at 1.2 MB/s into a file: main thread {before:.1f} % "
+              f"→ {after:.1f} % of one core ({after - before:+.1f} %), whole process {plain[4]} % → "
+              f"{captured[4]} %, {captured[3]} bytes lost.")
     long_text = re.search(r"pasted ([\d.]+) ms, Send Data ([\d.]+) ms, Send_Sum ([\d.]+) ms",
                           text("on_screen"))
     if long_text:

@@ -145,8 +145,9 @@ void ConnectControls(Program& program) {
     });
     QObject::connect(&capture, &CaptureWriter::Failed, &capture, &CaptureFailed);
     QObject::connect(&replay, &CaptureReplay::Failed, &replay, &ReplayFailed);
-    replay.SetDeliver([&form, &wave, &tip](const CaptureRecord& received, std::uint64_t number) {
-        RunHandler([&] { ReplayBlock(form, wave, tip, received, number); });
+    replay.SetDeliver([&form, &wave, &tip, &replay](const CaptureRecord& received,
+                                                    std::uint64_t number) {
+        RunHandler([&] { ReplayBlock(form, wave, tip, replay, received, number); });
     });
 
     // The chart.

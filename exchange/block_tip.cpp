@@ -19,15 +19,25 @@ void BlockTip::Shown(const BlockStamp& block) {
 void BlockTip::ShownLastReceived() {
     const ReceivedBlock& block = m_comm.LastReceivedBlock();
     Shown({block.number, block.length, block.time.wallUs, block.time.monotonicUs});
+    m_replayedFrom.clear();
+}
+
+void BlockTip::ShownReplayed(const BlockStamp& block, const QString& file) {
+    Shown(block);
+    m_replayedFrom = file;
 }
 
 QString BlockTip::Text() const {
     const TrafficCounters traffic = m_comm.Traffic();
-    std::string text = DescribeTraffic(traffic.bytesReceived, traffic.bytesSent);
+    QString text = m_replayedFrom.isEmpty()
+                       ? QString::fromStdString(
+                             DescribeTraffic(traffic.bytesReceived, traffic.bytesSent))
+                       : QStringLiteral("Replayed from %1").arg(m_replayedFrom);
     if (m_shown)
-        text = DescribeBlock(*m_shown, m_previous, LocalUtcOffsetSeconds(m_shown->wallUs)) + "\n" +
-               text;
-    return QString::fromStdString(text);
+        text.prepend(QString::fromStdString(DescribeBlock(
+                         *m_shown, m_previous, LocalUtcOffsetSeconds(m_shown->wallUs))) +
+                     u'\n');
+    return text;
 }
 
 bool BlockTip::eventFilter(QObject* watched, QEvent* event) {

@@ -3,6 +3,7 @@
 #include "exchange/block_timing.h"
 
 #include <QObject>
+#include <QString>
 
 #include <optional>
 
@@ -10,16 +11,17 @@ class QLineEdit;
 class TComm;
 
 // The Receive Data Area's tooltip: the number, length and time of the block it shows, the gap
-// since the block before, and the bytes received and sent since the port opened. The text is
+// since the block before, and the bytes received and sent since the port opened (or, for a
+// replayed block, the file it came from). The text is
 // made only when the tooltip is asked for, so a fast stream pays for no more than two stamps
 // per block.
 class BlockTip : public QObject {
 public:
     BlockTip(QLineEdit& area, const TComm& comm);
 
-    // The area now shows this block: a replayed one, or the port's last received block.
-    void Shown(const BlockStamp& block);
+    // The area now shows the port's last received block, or a block replayed from a file.
     void ShownLastReceived();
+    void ShownReplayed(const BlockStamp& block, const QString& file);
     // The text the tooltip shows now.
     QString Text() const;
 
@@ -27,8 +29,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void Shown(const BlockStamp& block);
+
     QLineEdit& m_area;
     const TComm& m_comm;
     std::optional<BlockStamp> m_shown;
     std::optional<BlockStamp> m_previous;
+    QString m_replayedFrom; // empty for a received block
 };

@@ -58,9 +58,11 @@ void StartReplay(CaptureReplay& replay, const QString& path, double speed) {
         ReportError(QStringLiteral("The capture cannot be replayed"), problem);
 }
 
-void ReplayBlock(TForm1& form, WaveDisplay& display, BlockTip& tip, const CaptureRecord& received,
+void ReplayBlock(TForm1& form, WaveDisplay& display, BlockTip& tip, const CaptureReplay& replay,
+                 const CaptureRecord& received,
                  std::uint64_t number) {
-    tip.Shown({number, received.bytes.size(), received.wallUs, received.sinceStartUs});
+    tip.ShownReplayed({number, received.bytes.size(), received.wallUs, received.sinceStartUs},
+                      replay.FileName());
     Comm1ReceiveData(form, display, received.bytes.data(),
                      static_cast<std::uint16_t>(received.bytes.size()));
 }

@@ -32,8 +32,9 @@ void CaptureReceived(CaptureWriter& capture, const TComm& comm, const std::uint8
 // cannot be opened, the error box says why.
 void StartReplay(CaptureReplay& replay, const QString& path, double speed);
 // A replayed block, handled as a received one; the area's tooltip tells its number among those
-// played and its recorded time.
-void ReplayBlock(TForm1& form, WaveDisplay& display, BlockTip& tip, const CaptureRecord& received,
+// played, its recorded time and the file.
+void ReplayBlock(TForm1& form, WaveDisplay& display, BlockTip& tip, const CaptureReplay& replay,
+                 const CaptureRecord& received,
                  std::uint64_t number);
 // A line of the replayed file that is not a capture line has stopped the replay.
 void ReplayFailed(const QString& file, qint64 line, const QString& problem);

@@ -1,5 +1,7 @@
 #include "exchange/capture_replay.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <chrono>
 
@@ -36,6 +38,10 @@ bool CaptureReplay::Start(const QString& path, double speed, QString& problem) {
 void CaptureReplay::Stop() {
     m_timer.stop();
     m_file.close();
+}
+
+QString CaptureReplay::FileName() const {
+    return QFileInfo(m_file.fileName()).fileName();
 }
 
 bool CaptureReplay::ReadNext() {

@@ -29,6 +29,8 @@ public:
     bool Start(const QString& path, double speed, QString& problem);
     void Stop();
     bool Active() const { return m_file.isOpen(); }
+    // The file's name without its folder.
+    QString FileName() const;
 
 signals:
     void Failed(const QString& file, qint64 line, const QString& problem);

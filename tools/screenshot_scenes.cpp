@@ -2,16 +2,21 @@
 // program, its port open on a pseudo-terminal that a timer feeds with three waveforms dealt over
 // three series. Run it under Xvfb with the xcb platform (scripts/screenshot scenes does).
 //
-//   screenshot_scenes chart-tools|port-status output.png
+//   screenshot_scenes chart-tools|port-status|replay output.png
 //
 // chart-tools: the chart zoomed into part of the plot (and so paused), with its context menu
 // open. port-status: the port status window beside the main window while the data flows.
+// replay: the same waveforms played back from a capture file, with no port open, and the
+// Receive Data Area's tooltip telling the block's time.
 
 #include "app/form1.h"
 #include "app/port_status_window.h"
 #include "app/selector.h"
 #include "builds/build_profiles.h"
 #include "builds/program.h"
+#include "exchange/block_tip.h"
+#include "exchange/capture_format.h"
+#include "exchange/capture_handlers.h"
 #include "tests/support/pty_flood.h"
 #include "waveform/chart_menu.h"
 #include "waveform/wave_display.h"
@@ -23,11 +28,14 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <numbers>
 #include <unistd.h>
 
@@ -47,22 +55,68 @@ QByteArray WaveBlock(int phase) {
     return block;
 }
 
+// A capture of twelve such blocks, a quarter of a second apart, as a recording would hold them.
+void WriteWaveCapture(const std::string& path) {
+    std::ofstream file(path);
+    file << CaptureHeader << '\n';
+    const std::int64_t start = 1'797'069'784'123'456; // 2026-12-12T10:03:04.123456Z
+    for (int k = 0; k < 12; ++k) {
+        // A read never hands over more than 2048 bytes: a block of 600 fits.
+        const QByteArray block = WaveBlock(3 * k);
+        const std::int64_t since = k * 250'000 + (k * 7919) % 1000;
+        file << FormatCaptureLine({start + since, since, CaptureDirection::Received,
+                                   std::vector<std::uint8_t>(block.begin(), block.end())},
+                                  8 * 3600)
+             << '\n';
+    }
+}
+
 void Wait(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
+bool SaveScreen(const char* path) {
+    const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(path));
+    if (saved)
+        std::printf("saved %s\n", path);
+    else
+        std::fprintf(stderr, "cannot write %s\n", path);
+    return saved;
+}
+
+int SaveReplayScene(const char* output) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("session.capture")).toStdString();
+    WriteWaveCapture(path);
+    Program program(MultiChannelBuild());
+    TForm1& form = program.Form1;
+    form.ShowMaximizedAtStart();
+    program.Form2.hide();
+    form.ComboBox6->setCurrentIndex(2); // 单字节0-255
+    form.cxButton2->click();
+    form.cxButton2->click(); // S3
+    Wait(300);
+    StartReplay(program.Replay, QString::fromStdString(path), 1.0);
+    Wait(2200);
+    const QPoint tipAt = form.Edit5->mapToGlobal(QPoint(320, 12));
+    QToolTip::showText(tipAt, program.ReceiveTip.Text(), form.Edit5);
+    Wait(700);
+    return SaveScreen(output) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 ||
-        (std::strcmp(argv[1], "chart-tools") != 0 && std::strcmp(argv[1], "port-status") != 0)) {
-        std::fprintf(stderr, "usage: screenshot_scenes chart-tools|port-status output.png\n");
+    const auto scene = [&](const char* name) { return std::strcmp(argv[1], name) == 0; };
+    if (argc != 3 || !(scene("chart-tools") || scene("port-status") || scene("replay"))) {
+        std::fprintf(stderr, "usage: screenshot_scenes chart-tools|port-status|replay output.png\n");
         return 2;
     }
-    const bool chartTools = std::strcmp(argv[1], "chart-tools") == 0;
     QApplication application(argc, argv);
+    if (scene("replay"))
+        return SaveReplayScene(argv[2]);
     RawPty pty;
     Program program(MultiChannelBuild());
     TForm1& form = program.Form1;
@@ -90,7 +144,7 @@ int main(int argc, char** argv) {
     feed.start(250);
     Wait(1500);
 
-    if (chartTools) {
+    if (scene("chart-tools")) {
         program.Wave.ZoomTo(QRectF(QPointF(30, 10), QPointF(130, 240)));
         Wait(600);
         QWidget* viewport = form.Chart1->viewport();
@@ -105,14 +159,8 @@ int main(int argc, char** argv) {
         Wait(400);
     }
     Wait(700);
-    const bool saved =
-        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(argv[2]));
+    const bool saved = SaveScreen(argv[2]);
     feed.stop();
     form.Comm1.ClosePort();
-    if (!saved) {
-        std::fprintf(stderr, "cannot write %s\n", argv[2]);
-        return 1;
-    }
-    std::printf("saved %s\n", argv[2]);
-    return 0;
+    return saved ? 0 : 1;
 }

@@ -3,16 +3,18 @@
 // the far end streaming the counting pattern at steady rates and flat out. Per rate it prints
 // the bytes per second shown, bytes lost, the process's processor time (the benchmark's own
 // writer and pinger threads left out), paints per second of the Receive Data Area and of the
-// chart, resident memory, and how long the window takes to answer the window system (the
-// round trip of a _NET_WM_PING, median and maximum).
+// chart, resident memory, how long the window takes to answer the window system (the round trip
+// of a _NET_WM_PING, median and maximum), and the main thread's own processor time.
 //
 // With --reference, GTKTerm (if installed) is measured the same way in the same run, given its
 // pseudo-terminal on the command line, so that the figures can be read as ratios. With
 // --port-status each rate is measured a second time with the port status window open
-// ("tessavane8+status"), and --rate NAME measures only the rate of that name ("1.2 MB/s").
+// ("tessavane8+status"); with --capture each steady rate a second time while everything received
+// is captured into a file ("tessavane8+capture"); --rate NAME measures only the rate of that name
+// ("1.2 MB/s").
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" bench_on_screen [--seconds N] [--reference]
-//       [--port-status] [--rate NAME]
+//       [--port-status] [--capture] [--rate NAME]
 
 #include "app/form1.h"
 #include "app/port_status_window.h"
@@ -21,6 +23,7 @@
 #include "bench/exchange/x_ping.h"
 #include "builds/build_profiles.h"
 #include "builds/program.h"
+#include "exchange/capture_handlers.h"
 #include "tests/support/process_memory.h"
 #include "tests/support/pty_flood.h"
 
@@ -34,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -66,6 +70,7 @@ struct Figures {
     double shownBytesPerSecond = 0;
     std::uint64_t lost = 0;
     double cpuPercent = 0;
+    double mainThreadCpuPercent = -1; // -1: not measured
     double areaPaintsPerSecond = -1; // -1: not measured
     double chartPaintsPerSecond = -1;
     double rssStartMiB = 0;
@@ -88,6 +93,13 @@ double Max(const std::vector<double>& values) {
 double ProcessCpuSeconds() {
     timespec time{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return time.tv_sec + time.tv_nsec / 1e9;
+}
+
+// Processor time of one thread of this process, in seconds.
+double ThreadCpuSeconds(clockid_t clock) {
+    timespec time{};
+    clock_gettime(clock, &time);
     return time.tv_sec + time.tv_nsec / 1e9;
 }
 
@@ -171,6 +183,14 @@ public:
         RunEventLoopFor(500);
     }
 
+    // Starts or stops a capture of everything received into a scratch file.
+    void Capture(bool on) {
+        if (on)
+            StartCapture(m_program.Capture, m_scratch.filePath(QStringLiteral("bench.capture")));
+        else
+            m_program.Capture.Stop();
+    }
+
     // Opens or closes the port status window beside the main window.
     void ShowPortStatus(bool shown) {
         PortStatusWindow& status = m_program.PortStatus;
@@ -196,6 +216,9 @@ public:
         const std::uint64_t lostBefore = m_lost;
 
         PacedFlood flood(m_pty.master, rate.bytesPerSecond);
+        clockid_t mainThreadClock{};
+        pthread_getcpuclockid(pthread_self(), &mainThreadClock);
+        const double mainBefore = ThreadCpuSeconds(mainThreadClock);
         const double cpuBefore = ProcessCpuSeconds();
         ping.Start(static_cast<xcb_window_t>(form.winId()), std::chrono::milliseconds(50));
         std::atomic<bool> over{false};
@@ -206,6 +229,8 @@ public:
             const double cpu =
                 ProcessCpuSeconds() - cpuBefore - flood.CpuSeconds() - ping.CpuSeconds();
             figures.cpuPercent = 100.0 * cpu / seconds;
+            figures.mainThreadCpuPercent =
+                100.0 * (ThreadCpuSeconds(mainThreadClock) - mainBefore) / seconds;
             figures.shownBytesPerSecond =
                 static_cast<double>(m_received - receivedBefore) / seconds;
             figures.areaPaintsPerSecond = static_cast<double>(area.paints) / seconds;
@@ -256,6 +281,7 @@ public:
 private:
     RawPty m_pty;
     Program m_program;
+    QTemporaryDir m_scratch;
     std::atomic<std::uint64_t> m_received{0};
     std::uint64_t m_lost = 0;
     int m_expected = 0;
@@ -351,8 +377,11 @@ void Print(const char* program, const Rate& rate, const Figures& f) {
     if (f.areaPaintsPerSecond >= 0)
         std::printf("  %6.1f area paints/s  %6.1f chart paints/s", f.areaPaintsPerSecond,
                     f.chartPaintsPerSecond);
-    std::printf("  RSS %.1f -> %.1f MiB  answer %.1f / %.1f ms\n", f.rssStartMiB, f.rssPeakMiB,
+    std::printf("  RSS %.1f -> %.1f MiB  answer %.1f / %.1f ms", f.rssStartMiB, f.rssPeakMiB,
                 f.pingMedianMs, f.pingMaxMs);
+    if (f.mainThreadCpuPercent >= 0)
+        std::printf("  main thread %.1f %% CPU", f.mainThreadCpuPercent);
+    std::printf("\n");
     std::fflush(stdout);
 }
 
@@ -362,6 +391,7 @@ int main(int argc, char** argv) {
     int seconds = 15;
     bool reference = false;
     bool portStatus = false;
+    bool capture = false;
     const char* onlyRate = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
@@ -370,6 +400,8 @@ int main(int argc, char** argv) {
             reference = true;
         else if (std::strcmp(argv[i], "--port-status") == 0)
             portStatus = true;
+        else if (std::strcmp(argv[i], "--capture") == 0)
+            capture = true;
         else if (std::strcmp(argv[i], "--rate") == 0 && i + 1 < argc)
             onlyRate = argv[++i];
     }
@@ -395,6 +427,11 @@ int main(int argc, char** argv) {
                 tessavane.ShowPortStatus(true);
                 Print("tessavane8+status", rate, tessavane.Measure(rate, ping, seconds));
                 tessavane.ShowPortStatus(false);
+            }
+            if (capture && rate.bytesPerSecond > 0) {
+                tessavane.Capture(true);
+                Print("tessavane8+capture", rate, tessavane.Measure(rate, ping, seconds));
+                tessavane.Capture(false);
             }
         }
         tessavane.MeasureLongText();

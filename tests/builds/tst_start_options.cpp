@@ -57,6 +57,34 @@ private slots:
         QCOMPARE(speed, 250000u);
     }
 
+    // --replay plays a capture into the window once it shows; --capture records from the start.
+    void captureAndReplayFromTheCommandLine() {
+        PtyPair pty;
+        QTemporaryDir dir;
+        const QString replay = dir.filePath("earlier.capture");
+        const QString capture = dir.filePath("now.capture");
+        QFile earlier(replay);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("2026-12-12T18:00:00+08:00\t0\tRX\t2\t41 42\n");
+        earlier.close();
+        const StartOptions options =
+            Read({"tessavane8", "--capture", capture, "--replay", replay, "--replay-speed", "0",
+                  QString::fromStdString(pty.SlavePath())});
+        QCOMPARE(options.replaySpeed, 0.0);
+        {
+            Program program(MultiChannelBuild(), options);
+            QTRY_COMPARE(program.Form1.ReceiveArea->Text(), QStringLiteral("4142"));
+            program.Form1.Button10->click();
+            QVERIFY(pty.Send("z"));
+            QTRY_COMPARE(program.Form1.ReceiveArea->Text(), QStringLiteral("z"));
+        }
+        QFile recorded(capture);
+        QVERIFY(recorded.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = recorded.readAll().split('\n');
+        QCOMPARE(lines.size(), 3); // the header, the block, and nothing after the last newline
+        QVERIFY(lines[1].endsWith("\tRX\t1\t7A"));
+    }
+
 private:
     static StartOptions Read(const QStringList& arguments) {
         const std::variant<StartOptions, int> read = ReadStartOptions(arguments);

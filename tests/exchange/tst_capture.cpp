@@ -208,6 +208,7 @@ private slots:
         QCOMPARE(replayed.Form1.ReceiveArea->Text(), liveText);
         QCOMPARE(PlottedValues(replayed.Wave), livePlot);
         QVERIFY(replayed.ReceiveTip.Text().startsWith(QStringLiteral("Block 4 · 300 bytes · ")));
+        QVERIFY(replayed.ReceiveTip.Text().endsWith(QStringLiteral("\nReplayed from live.capture")));
     }
 
     // Replaying at speed 1 keeps the recorded gaps.
