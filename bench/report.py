@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Prints one Markdown table from the outputs that bench/run collected in a folder."""
 
 import json

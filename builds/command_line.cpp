@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "builds/command_line.h"
 
 #include "serial/terminal_device.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "builds/build_profiles.h"
 #include "builds/program.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "exchange/block_timing.h"
 
 #include "exchange/wall_clock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "exchange/capture_writer.h"
 
 #include "exchange/wall_clock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Wall-clock times as microseconds since 1970 UTC, shown in local time.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Turns CHANGELOG.md into the Debian changelog and the AppStream release list.
 #   cmake -DCHANGELOG=<CHANGELOG.md> -DVERSION=<project version> -DPACKAGE=<name>
 #         -DMAINTAINER=<"Name <address>"> -DDEBIAN_CHANGELOG=<output>

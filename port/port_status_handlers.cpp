@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "port/port_status_handlers.h"
 
 #include "app/connect_handler.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "port/port_waiter.h"
 
 #include "app/form1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Internal: small reads of the file system, for the files the kernel publishes (sysfs, /proc).

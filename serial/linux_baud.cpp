@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Deliberately free of <termios.h>: <asm/termbits.h> redefines its types and constants.
 #include "serial/linux_baud.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Internal: exact baud rates through the kernel's termios2 interface. The kernel's termios2

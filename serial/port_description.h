@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What tells a user which port is which: the stable names udev gives a device and, for a USB

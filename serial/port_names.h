@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // How port names turn into device paths. "COM1", "COM2", ... name the serial devices present,

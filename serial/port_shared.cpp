@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "serial/port_shared.h"
 
 #include "serial/serial_device.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Internal: when a read of one block is complete, by the read timeouts. A read returns when its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "serial/read_thread.h"
 
 #include "serial/read_plan.h"

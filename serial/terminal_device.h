@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Whether a path names a terminal device (a serial port, a pseudo-terminal, any tty), told by its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sets up tessavane8 for one of the README's pictures and saves the screen as a PNG: the real
 // program, its port open on a pseudo-terminal that a timer feeds with three waveforms dealt over
 // three series. Run it under Xvfb with the xcb platform (scripts/screenshot scenes does).

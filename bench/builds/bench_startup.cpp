@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints the time from entering main to the first paint of the main window, for each build,
 // measured in a fresh process each (the first argument picks the build: 8 or 1). Offscreen
 // unless QT_QPA_PLATFORM says otherwise.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of one FormatResult and one ParseOperand on doubles and texts of every magnitude, and of
 // PowerProduct with the largest exponent for bases whose product settles, overflows, or (close to
 // 1 in magnitude) keeps changing for the whole loop.

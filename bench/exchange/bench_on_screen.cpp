@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as a user sees it, on screen: the real tessavane8 window on the xcb platform (run
 // it under Xvfb), its port open on a pseudo-terminal, COM-16 display and wave mode 单字节自动,
 // the far end streaming the counting pattern at steady rates and flat out. Per rate it prints

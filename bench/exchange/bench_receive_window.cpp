@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints the main-thread cost of one received 2048-byte block in each display base (text and
 // plot), then floods the real window through a pseudo-terminal and reports the bytes per
 // second it shows and the bytes it lost. Runs offscreen.

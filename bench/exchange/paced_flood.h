@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A stream into a pseudo-terminal's far end at a steady rate, or as fast as the line takes it,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Loaded into GTKTerm (LD_PRELOAD) by bench_on_screen, so that it can be measured on a
  * pseudo-terminal: GTKTerm closes a port whose modem lines it cannot read, and a
  * pseudo-terminal has none. Here reading them succeeds (DSR, CTS and carrier on) and setting

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "bench/exchange/x_ping.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // How fast a window answers the window system: the round trip of a _NET_WM_PING, the message a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Receive throughput: a pseudo-terminal flooded at full speed, read by a bare loop and by TComm
 // into a consumer on the pumping ("main") thread. Prints MB/s, blocks/s, peak memory and the
 // bytes lost, which must be 0.

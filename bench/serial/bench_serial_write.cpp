@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One-byte WriteBytes requests, timed end to end: from the first call until the far end of
 // the pseudo-terminal has read the last byte. Prints requests per second.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of plotting a 2048-byte block into the model in each mode, and of bringing a chart of
 // 8 x 2048 points up to date and repainting it, offscreen.
 #include "app/form1.h"

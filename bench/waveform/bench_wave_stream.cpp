@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live display under a stream of received blocks: 2048-byte blocks plotted into the real
 // window at 600 blocks per second (a 12 Mbaud line) for ten seconds, offscreen. For each
 // one-second window it takes the main thread's busy fraction (its CPU time over the wall time),

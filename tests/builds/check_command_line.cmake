@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one program with arguments and checks its exit status and what it printed.
 #   cmake -DPROGRAM=<file> -DARGUMENTS=<a|b> -DSTATUS=<n> [-DOUT=<regex>] [-DERR=<regex>]
 #         [-DNO_DISPLAY=ON] -P check_command_line.cmake

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "calculator/number_text.h"
 #include "calculator/overflow_error.h"
 #include "tests/support/exact_decimal.h"

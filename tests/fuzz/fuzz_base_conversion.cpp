@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The base conversion of the result box, both directions, through ConvertBase as the button runs
 // it: the check of the text, HexadecimalToDecimal or DecimalToHexadecimal, the notices and the
 // caption's turn. The expected values come from the standard library's own conversions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The capture-line reader, which reads files from disk that anyone may have edited: ParseCaptureLine
 // on any bytes. A line it takes is checked field by field against a reading of its own here (the
 // direction, the length, every hexadecimal pair), written again by FormatCaptureLine and read back

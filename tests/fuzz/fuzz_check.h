@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // How a fuzzer reports a disagreement between the code under test and its reference: it prints

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data areas' hexadecimal reader: a text encoded in the code page (EncodeAnsi, and UTF-8 and
 // GBK by name), then ReadHexPairs at several limits and SumHexPairs. The encoding is checked
 // character by character against iconv, and the pairs, the sum and the error message naming the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calculator's operand path: CheckNumberText and PassesCheck on every character set, then
 // ParseOperand on a text that passes the operand check, and FormatResult on its value. The parse
 // must give the double nearest to the text's exact decimal value and the format the exact value's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A baud rate typed into the selector: the validity test, and the conversion that Open COM and a
 // selector change apply to a valid text.
 

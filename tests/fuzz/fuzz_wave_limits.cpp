@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user range of the wave axis from the texts of the low and high boxes. The input is the low
 // text, a line feed, then the high text (no line feed: an empty high text).
 

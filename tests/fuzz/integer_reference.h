@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The integer rules shared by the typed baud rate and the wave limits, written apart from

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # run_fuzzer.sh FUZZER SEEDS SECONDS CRASHES
 # Runs FUZZER for SECONDS on a scratch copy of the seed corpus SEEDS, so that the inputs it finds
 # stay out of the repository. An input that fails is kept in CRASHES, named after the fuzzer;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/error_report.h"
 #include "app/port_status_window.h"
 #include "app/selector.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Records every event a TComm raises, for the tests to look at after pumping the channel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/serial/comm_recorder.h"
 #include "tests/support/pty_pair.h"
 #include "serial/comm.h"

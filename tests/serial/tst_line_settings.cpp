@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "serial/line_settings.h"
 #include "serial/notice_channel.h"
 #include "serial/receive_filter.h"

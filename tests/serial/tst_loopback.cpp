@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks on a real serial port whose transmit line is wired to its receive line. Runs only when
 // TESSAVANE_TEST_PORT names such a device (for example /dev/ttyUSB0 with pins 2 and 3 joined);
 // without it every test reports itself skipped and no device is opened.

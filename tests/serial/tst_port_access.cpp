@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "serial/comm.h"
 #include "serial/pumped_notice_channel.h"
 #include "tests/serial/comm_recorder.h"

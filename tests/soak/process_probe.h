@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The descriptors the soak tests' own process holds, from /proc/self. Linux only, as the serial

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Whether this test runs under a sanitizer. Sanitized builds run several times slower, so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/error_report.h"
 #include "app/selector.h"
 #include "builds/build_profiles.h"

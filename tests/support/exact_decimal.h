@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Exact decimal arithmetic for checking the calculator's conversions against the true values of

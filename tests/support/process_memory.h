@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // This process's memory as /proc/self/status tells it. No Qt. Linux only, as the serial

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A flood of bytes through a pseudo-terminal, for the benchmarks and the soak tests. No Qt:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/error_report.h"
 #include "app/frame_paced_text.h"
 #include "app/selector.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "text/integer_text.h"
 #include "waveform/wave_limits.h"
 
