@@ -113,9 +113,9 @@ if ours:
     captured = on_screen(r"tessavane8\+capture").get("1.2 MB/s")
     plain = ours.get("1.2 MB/s")
     main_cpu = r"main thread ([\d.]+) % CPU"
-    if captured and plain and re.search(main_cpu, captured[0]) and re.search(main_cpu, plain[0]):
-        before = float(re.search(main_cpu, plain[0])[1])
-        after = float(re.search(main_cpu, captured[0])[1])
+    if captured and plain and re.search(main_cpu, captured.string) and re.search(main_cpu, plain.string):
+        before = float(re.search(main_cpu, plain.string)[1])
+        after = float(re.search(main_cpu, captured.string)[1])
         print(f"\nCapturing everything received at 1.2 MB/s into a file: main thread {before:.1f} % "
               f"→ {after:.1f} % of one core ({after - before:+.1f} %), whole process {plain[4]} % → "
               f"{captured[4]} %, {captured[3]} bytes lost.")
