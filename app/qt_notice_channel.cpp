@@ -25,6 +25,12 @@ void QtNoticeChannel::PostTurn() {
 }
 
 bool QtNoticeChannel::event(QEvent* event) {
+    {
+        // A turn's event was made by the posting thread while it held the lock. Qt's event queue
+        // hands it over safely, but under a lock that ThreadSanitizer cannot see; taking ours
+        // first makes the order visible to it.
+        std::lock_guard lock(m_mutex);
+    }
     if (event->type() != TurnEventType)
         return QObject::event(event);
     DeliverTurn();

@@ -6,6 +6,7 @@
 #include "app/form1.h"
 #include "app/form2.h"
 #include "exchange/capture_writer.h"
+#include "serial/notice_channel.h"
 #include "text/ansi_text.h"
 #include "text/hex_pairs.h"
 
@@ -13,25 +14,17 @@
 #include <QPushButton>
 
 #include <algorithm>
-#include <chrono>
 #include <limits>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Microseconds since the clock's epoch now.
-template <typename Clock> std::int64_t MicrosecondsSince() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
-        .count();
-}
-
 // Queues the bytes one write request each, staging them through SendArea a slice at a time.
 // Stops at the first request the port refuses. A running capture records what was queued.
 void QueueBytes(TForm1& form, CaptureWriter& capture, const std::uint8_t* bytes,
                 std::size_t count) {
-    const std::int64_t monotonicUs = MicrosecondsSince<std::chrono::steady_clock>();
-    const std::int64_t wallUs = MicrosecondsSince<std::chrono::system_clock>();
+    const BlockTime queuedAt = BlockTime::Now();
     auto& area = form.State.SendArea;
     std::size_t done = 0;
     while (done < count) {
@@ -44,7 +37,7 @@ void QueueBytes(TForm1& form, CaptureWriter& capture, const std::uint8_t* bytes,
         if (queued < slice)
             break;
     }
-    capture.Add(CaptureDirection::Sent, wallUs, monotonicUs, bytes, done);
+    capture.Add(CaptureDirection::Sent, queuedAt.wallUs, queuedAt.monotonicUs, bytes, done);
 }
 
 } // namespace

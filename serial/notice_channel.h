@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,11 +24,19 @@ inline constexpr uint32_t CE_BREAK = 0x10;
 inline constexpr uint32_t MODEM_RING = 4;
 inline constexpr uint32_t MODEM_CARRIER = 8;
 
-// When a received block's read completed: microseconds on the monotonic clock
-// (std::chrono::steady_clock) and since 1970 UTC.
+// When something happened to the bytes, such as a received block's read completing:
+// microseconds on the monotonic clock (std::chrono::steady_clock) and since 1970 UTC.
 struct BlockTime {
     int64_t monotonicUs = 0;
     int64_t wallUs = 0;
+
+    static BlockTime Now() {
+        using std::chrono::duration_cast, std::chrono::microseconds;
+        return {duration_cast<microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                    .count(),
+                duration_cast<microseconds>(std::chrono::system_clock::now().time_since_epoch())
+                    .count()};
+    }
 };
 
 // One notice: a message number, a word and a long parameter. A NOTICE_DATA notice owns its

@@ -189,12 +189,7 @@ bool TReadThread::ForwardData() {
     notice.message = NOTICE_DATA;
     notice.wParam = static_cast<uint32_t>(m_count);
     notice.data = std::move(block);
-    notice.time = {std::chrono::duration_cast<std::chrono::microseconds>(
-                       Clock::now().time_since_epoch())
-                       .count(),
-                   std::chrono::duration_cast<std::chrono::microseconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count()};
+    notice.time = BlockTime::Now();
     m_links.shared.budget.Take(m_count);
     if (!m_links.notices.Post(std::move(notice))) {
         m_links.shared.budget.Untake(m_count);
