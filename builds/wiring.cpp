@@ -96,7 +96,6 @@ void ConnectControls(Program& program) {
     CaptureWriter& capture = program.Capture;
     CaptureReplay& replay = program.Replay;
     BlockTip& tip = program.ReceiveTip;
-
     PortStatusWindow& status = program.PortStatus;
 
     // The calculator.
@@ -135,7 +134,7 @@ void ConnectControls(Program& program) {
     ConnectTimeout(form.Timer1, [&form] { Timer1Timer(form); });
     form.Comm1.OnReceiveData = [&form, &wave, &capture, &tip](
                                    TComm& comm, const std::uint8_t* buffer, std::uint16_t length) {
-        CaptureReceived(capture, comm, buffer, length);
+        RunHandler([&] { CaptureReceived(capture, comm, buffer, length); });
         tip.ShownLastReceived();
         RunHandler([&] { Comm1ReceiveData(form, wave, buffer, length); });
     };
