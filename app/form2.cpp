@@ -23,16 +23,18 @@ QLabel* MakeLabel(QWidget* parent, const char* name, int x, int y, int w, int h,
 
 } // namespace
 
-TForm2::TForm2(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
-    setObjectName(QStringLiteral("Form2"));
-    setAttribute(Qt::WA_QuitOnClose, false); // closing the main window ends the program
-    setFont(WindowFont(11));
-    QPalette palette = this->palette();
+void ApplyNoticeLook(QWidget& window) {
+    window.setAttribute(Qt::WA_QuitOnClose, false);
+    window.setFont(WindowFont(11));
+    QPalette palette = window.palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Highlight));
-    setPalette(palette);
-    setAutoFillBackground(true);
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+}
+
+TForm2::TForm2(QWidget* parent) : QWidget(parent, NoticeWindowFlags) {
+    setObjectName(QStringLiteral("Form2"));
+    ApplyNoticeLook(*this);
     resize(ClientSize);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

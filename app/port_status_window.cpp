@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/port_status_window.h"
 
+#include "app/form2.h"
 #include "app/window_font.h"
 #include "port/port_status.h"
 #include "serial/comm.h"
@@ -41,18 +42,10 @@ void Light(QLabel* lamp, bool on) {
 } // namespace
 
 PortStatusWindow::PortStatusWindow(const TComm& comm, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_comm(comm) {
+    : QWidget(parent, NoticeWindowFlags), m_comm(comm) {
     setObjectName(QStringLiteral("PortStatus"));
     setWindowTitle(QStringLiteral("Port status"));
-    setAttribute(Qt::WA_QuitOnClose, false); // closing the main window ends the program
-    // The look of the notice window.
-    setFont(WindowFont(11));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Highlight));
-    setPalette(palette);
-    setAutoFillBackground(true);
+    ApplyNoticeLook(*this);
     CreateControls();
 
     BreakTimer = new QTimer(this);

@@ -6,6 +6,7 @@
 #include "builds/program.h"
 #include "exchange/capture_format.h"
 #include "exchange/capture_handlers.h"
+#include "tests/support/open_on_device.h"
 #include "tests/support/pty_pair.h"
 #include "waveform/plot_model.h"
 #include "waveform/wave_display.h"
@@ -52,13 +53,6 @@ std::vector<std::vector<std::int32_t>> PlottedValues(const WaveDisplay& display)
     return values;
 }
 
-QByteArray CountingBytes(int count, int from = 0) {
-    QByteArray bytes;
-    for (int i = 0; i < count; ++i)
-        bytes.append(static_cast<char>((from + i) % 251));
-    return bytes;
-}
-
 // Choosing a wave mode as the user does.
 void ChooseWaveMode(TForm1& form, WaveMode mode) {
     for (std::size_t i = 0; i < WaveModeChoices.size(); ++i) {
@@ -79,11 +73,7 @@ private slots:
         m_pty = std::make_unique<PtyPair>();
         QVERIFY(m_pty->IsValid());
         m_program = std::make_unique<Program>(MultiChannelBuild());
-        const std::string path = m_pty->SlavePath();
-        Form().Comm1.SetDeviceLister([path] { return std::vector<std::string>{path}; });
-        Form().Button10->click();
-        QVERIFY(Form().Comm1.IsOpen());
-        m_program->Form2.hide();
+        QVERIFY(OpenCom1On(*m_program, m_pty->SlavePath()));
     }
     void cleanup() {
         delete OpenErrorReport();
@@ -189,7 +179,7 @@ private slots:
         Form().Button12->click(); // a sent line, which the replay passes over
         std::uint64_t sent = 0;
         for (const int count : {7, 2048, 1, 300}) {
-            m_pty->Send(CountingBytes(count, int(sent)));
+            m_pty->Send(CountingBytes(count, qsizetype(sent)));
             sent += std::uint64_t(count);
             QTRY_COMPARE(Form().Comm1.Traffic().bytesReceived, sent);
         }

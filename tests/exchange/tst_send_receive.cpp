@@ -5,6 +5,7 @@
 #include "builds/program.h"
 #include "exchange/exchange_handlers.h"
 #include "tests/support/beep_counter.h"
+#include "tests/support/open_on_device.h"
 #include "tests/support/pty_pair.h"
 #include "waveform/plot_model.h"
 #include "waveform/wave_display.h"
@@ -279,11 +280,7 @@ private:
         m_program = std::make_unique<Program>(build == Build::Multi ? MultiChannelBuild()
                                                                     : SingleChannelBuild());
         Form().Comm1.SetCommName(m_pty->SlavePath());
-        const std::string path = m_pty->SlavePath();
-        Form().Comm1.SetDeviceLister([path] { return std::vector<std::string>{path}; });
-        Form().Button10->click();
-        QVERIFY(Form().Comm1.IsOpen());
-        m_program->Form2.hide();
+        QVERIFY(OpenCom1On(*m_program, m_pty->SlavePath()));
     }
     TForm1& Form() { return m_program->Form1; }
     static QList<int> Values(const PlotModel& model, int series) {

@@ -7,6 +7,7 @@
 #include "builds/build_profiles.h"
 #include "builds/program.h"
 #include "serial/linux_baud.h"
+#include "tests/support/open_on_device.h"
 #include "tests/support/pty_pair.h"
 
 #include <QLabel>
@@ -28,12 +29,8 @@ private slots:
         m_pty = std::make_unique<PtyPair>();
         QVERIFY(QFile::link(QString::fromStdString(m_pty->SlavePath()), Link()));
         m_program = std::make_unique<Program>(MultiChannelBuild());
-        const std::string link = Link().toStdString();
-        Form().Comm1.SetDeviceLister([link] { return std::vector<std::string>{link}; });
         Form().Comm1.SetLockDirectory(m_dir.path().toStdString());
-        Form().Button10->click();
-        QVERIFY(Form().Comm1.IsOpen());
-        m_program->Form2.hide();
+        QVERIFY(OpenCom1On(*m_program, Link().toStdString()));
     }
     void cleanup() {
         delete OpenErrorReport();

@@ -4,6 +4,7 @@
 #include "app/selector.h"
 #include "builds/build_profiles.h"
 #include "builds/program.h"
+#include "tests/support/open_on_device.h"
 #include "tests/support/pty_pair.h"
 
 #include <QCheckBox>
@@ -47,12 +48,8 @@ private slots:
         m_pty = std::make_unique<PtyPair>();
         QVERIFY(m_pty->IsValid());
         m_program = std::make_unique<Program>(MultiChannelBuild());
-        const std::string path = m_pty->SlavePath();
-        Form().Comm1.SetDeviceLister([path] { return std::vector<std::string>{path}; });
         Form().ComboBox3->setCurrentIndex(Form().ComboBox3->findText(QStringLiteral("数据位7位")));
-        Form().Button10->click();
-        QVERIFY(Form().Comm1.IsOpen());
-        m_program->Form2.hide();
+        QVERIFY(OpenCom1On(*m_program, m_pty->SlavePath()));
     }
     void cleanup() {
         delete OpenErrorReport();
