@@ -66,9 +66,10 @@ private slots:
         QCOMPARE(RateText(1.2e6), QStringLiteral("1.20 MB/s"));
     }
 
-    // The rate spans about the last second; it falls to 0 a second after the bytes stop, and
-    // starts again when the count does (the port was opened anew).
-    void receiveRate() {
+    // A fast stream reads its rate over about the last second. Once the blocks stop, the rate
+    // falls, and it is 0 a second after the last block; it starts again with the count (the
+    // port was opened anew), once two blocks have come.
+    void receiveRateOfAFastStream() {
         ReceiveRate rate;
         QCOMPARE(rate.BytesPerSecond(), 0.0);
         for (int ms = 0; ms <= 2000; ms += 100)
@@ -76,14 +77,48 @@ private slots:
         QCOMPARE(rate.BytesPerSecond(), 1.2e6);
         for (int ms = 2100; ms <= 2500; ms += 100)
             rate.Add(ms, 2400000);
-        QCOMPARE(rate.BytesPerSecond(), 6e5);
+        QCOMPARE(rate.BytesPerSecond(), 1.2e6 / 1.4); // the next block is overdue
         for (int ms = 2600; ms <= 3000; ms += 100)
             rate.Add(ms, 2400000);
         QCOMPARE(rate.BytesPerSecond(), 0.0);
         rate.Add(3200, 100);
         QCOMPARE(rate.BytesPerSecond(), 0.0);
         rate.Add(3300, 200);
+        QCOMPARE(rate.BytesPerSecond(), 0.0);
+        rate.Add(3400, 300);
         QCOMPARE(rate.BytesPerSecond(), 1000.0);
+    }
+
+    // A steady stream in blocks of 2048 bytes, looked at ten times a second as the port status
+    // window does: once the window is full (a second, and five blocks), every look reads the
+    // stream's rate, within what 100 ms between looks allows over that window, however many
+    // blocks a second the stream brings.
+    void receiveRateOfBlocks_data() {
+        QTest::addColumn<double>("bytesPerSecond");
+        QTest::newRow("1.28 KB/s, a block every 1.6 s") << 1280.0;
+        QTest::newRow("3 KB/s") << 3000.0;
+        QTest::newRow("20 KB/s, ten blocks a second") << 20480.0;
+        QTest::newRow("200 KB/s") << 200000.0;
+    }
+    void receiveRateOfBlocks() {
+        QFETCH(double, bytesPerSecond);
+        const double blockMs = 2048 * 1000.0 / bytesPerSecond;
+        const double windowMs = std::max(1000.0, 4 * blockMs);
+        const double tolerance = 200 / windowMs;
+        ReceiveRate rate;
+        double worst = 0;
+        for (std::int64_t ms = 0; ms <= 30000; ms += 100) {
+            // The blocks whose read completed by now, the first one 37 ms in.
+            const auto blocks = static_cast<std::uint64_t>(std::max(0.0, (ms - 37) / blockMs + 1));
+            rate.Add(ms, blocks * 2048);
+            if (ms < std::max(1000.0, 5 * blockMs) + 200)
+                continue;
+            const double error = qAbs(rate.BytesPerSecond() / bytesPerSecond - 1);
+            QVERIFY2(error <= tolerance,
+                     qPrintable(QStringLiteral("%1 ms: %2").arg(ms).arg(rate.BytesPerSecond())));
+            worst = std::max(worst, error);
+        }
+        qInfo("worst error %.1f %% (allowed %.1f %%)", worst * 100, tolerance * 100);
     }
 };
 
