@@ -8,14 +8,35 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
+
 QPointer<QMessageBox>& Box() {
     static QPointer<QMessageBox> box;
     return box;
 }
+
+// A line the box must not break: a path, or an indented command to copy.
+bool KeptWhole(const QString& line) {
+    return line.startsWith(u'/') || line.startsWith(QStringLiteral("    "));
+}
+
 } // namespace
+
+QString ErrorReportDetailMarkup(const QString& detail) {
+    const QStringList lines = detail.split(u'\n');
+    if (std::ranges::none_of(lines, KeptWhole))
+        return detail;
+    QString markup = QStringLiteral("<html><body>");
+    for (const QString& line : lines) {
+        markup += KeptWhole(line) ? QStringLiteral("<p style=\"margin:0; white-space:pre\">")
+                                  : QStringLiteral("<p style=\"margin:0\">");
+        markup += line.toHtmlEscaped() + QStringLiteral("</p>");
+    }
+    return markup + QStringLiteral("</body></html>");
+}
 
 QString ErrorReportText(const QString& message) {
     if (!message.isEmpty() && message.back() > QChar(u'.'))
@@ -34,7 +55,7 @@ void ReportError(const QString& message, const QString& detail) {
     // A 0 character (received, then named by a conversion error) shows as the NUL symbol;
     // the box would otherwise end the text there.
     box->setText(ErrorReportText(message).replace(QChar(0), QChar(0x2400)));
-    box->setInformativeText(detail);
+    box->setInformativeText(ErrorReportDetailMarkup(detail));
     box->show();
     box->raise();
 }

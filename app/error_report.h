@@ -9,13 +9,18 @@ class QMessageBox;
 
 // The default error report: a stop box titled "Tessavane" with OK. The message is shown as the
 // error states it, with "." appended when its last character sorts after "."; a system reason
-// (for instance why a device could not be opened) goes beneath it as detail text.
+// (for instance why a device could not be opened) goes beneath it as detail text, each of its
+// lines on a line of its own.
 // While a report is open, a further report replaces its text instead of stacking a second box, so
 // an error that repeats for every received block cannot bury the window.
 void ReportError(const QString& message, const QString& detail = {});
 
 // The text the report shows for a message.
 QString ErrorReportText(const QString& message);
+// The detail as the report lays it out: each line on a line of its own; a line that is a path
+// (starts with "/") or an indented command is never broken, whatever its length; others wrap.
+// Plain text where no line needs to be kept whole, rich text otherwise.
+QString ErrorReportDetailMarkup(const QString& detail);
 
 // The box currently open, or null. For tests.
 QMessageBox* OpenErrorReport();

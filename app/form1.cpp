@@ -227,6 +227,10 @@ void TForm1::ShowNotice(const QString& body, const QString& caption) {
     m_notices.ShowNotice(body, caption);
 }
 
+void TForm1::ShowUnaskedNotice(const QString& body, const QString& caption) {
+    m_notices.ShowUnaskedNotice(body, caption);
+}
+
 void TForm1::ShowMaximizedAtStart() {
     // Without a window manager a maximize request does nothing, so start with the screen's
     // whole work area; a window manager then maximizes it properly.

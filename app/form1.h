@@ -33,6 +33,8 @@ public:
 
     // Shows the notice window with body and caption and returns at once.
     void ShowNotice(const QString& body, const QString& caption);
+    // The same for a notice the user did not ask for: the keyboard stays where it is.
+    void ShowUnaskedNotice(const QString& body, const QString& caption);
 
     // Shows the window maximized, as the program starts.
     void ShowMaximizedAtStart();

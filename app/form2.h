@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -16,6 +18,10 @@ public:
 
     // Shows the window (raising it to the front) with body and caption; returns at once.
     void ShowNotice(const QString& body, const QString& caption);
+    // The same for a notice the user did not ask for (a device lost or back): it comes to the
+    // front without taking the keyboard from the window the user is typing in. Where the
+    // platform activates it all the same, the activation is handed straight back.
+    void ShowUnaskedNotice(const QString& body, const QString& caption);
 
     QLabel* Label1; // the notice body
     QPushButton* Button1;
@@ -23,6 +29,16 @@ public:
     QLabel* Label3;
     QLabel* Label4;
     QLabel* Label6; // version
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void SetNotice(const QString& body, const QString& caption);
+
+    // The window that had the keyboard when an unasked notice was shown, and since when.
+    QPointer<QWidget> m_keepActive;
+    QElapsedTimer m_shownUnasked;
 };
 
 // The notice window's frame: a title, a system menu and a close box, nothing else.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/window_font.h"
 
+#include <QFontMetrics>
 #include <QStringList>
 
 QFont WindowFont(int pixelSize) {
@@ -9,5 +10,16 @@ QFont WindowFont(int pixelSize) {
                       QStringLiteral("Droid Sans Fallback"), QStringLiteral("DejaVu Sans")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelSize);
+    return font;
+}
+
+QFont FittingWindowFont(const QString& text, QSize box, int pixelSize) {
+    QFont font = WindowFont(pixelSize);
+    for (int size = pixelSize; size > 1; --size) {
+        font = WindowFont(size);
+        const QFontMetrics metrics(font);
+        if (metrics.horizontalAdvance(text) <= box.width() && metrics.height() <= box.height())
+            break;
+    }
     return font;
 }

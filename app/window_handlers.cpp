@@ -5,6 +5,7 @@
 #include "app/display_base.h"
 #include "app/form1.h"
 #include "app/form2.h"
+#include "app/port_state.h"
 
 #include <QPushButton>
 
@@ -20,7 +21,7 @@ void Button6Click(TForm1& form) {
     Beep();
     form.State.RunningTotal = 0.0;
     // The enabled Open COM button, not PortOpened, tells that the port is closed.
-    if (form.Button10->isEnabled())
+    if (!PortCountsAsOpen(form))
         form.ShowNotice(AboutText(), NoticeThanks);
     else
         form.Button6->setText(NextDisplayBase(form.Button6->text()));

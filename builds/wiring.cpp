@@ -115,7 +115,7 @@ void ConnectControls(Program& program) {
     // The port.
     ConnectClick(form.Button10, [&form] { Button10Click(form); });
     ConnectClick(form.Button11, [&form, &waiter] { Button11Click(form, waiter); });
-    ConnectChange(form.ComboBox1, [&form] { ComboBox1Change(form); });
+    ConnectChange(form.ComboBox1, [&form, &waiter] { ComboBox1Change(form, waiter); });
     ConnectChange(form.ComboBox2, [&form] { ComboBox2Change(form); });
     ConnectChange(form.ComboBox3, [&form] { ComboBox3Change(form); });
     ConnectChange(form.ComboBox4, [&form] { ComboBox4Change(form); });

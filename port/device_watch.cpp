@@ -19,9 +19,30 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// What a look at the path sees: the entry itself (a link made anew) and what it leads to (a
+// device node made anew, its permissions set). Empty when there is nothing.
+std::string Fingerprint(const std::string& path) {
+    struct stat entry {}, target {};
+    if (::lstat(path.c_str(), &entry) != 0)
+        return {};
+    const bool leads = ::stat(path.c_str(), &target) == 0;
+    std::string seen;
+    for (const struct stat* status : {&entry, &target}) {
+        if (status == &target && !leads)
+            break;
+        seen += std::to_string(status->st_ino) + ":" + std::to_string(status->st_rdev) + ":" +
+                std::to_string(status->st_mode) + ":" + std::to_string(status->st_ctim.tv_sec) +
+                "." + std::to_string(status->st_ctim.tv_nsec) + ";";
+    }
+    return seen;
+}
+
 } // namespace
 
-DeviceWatch::DeviceWatch() = default;
+DeviceWatch::DeviceWatch() {
+    m_poll.setInterval(PollEveryMs);
+    connect(&m_poll, &QTimer::timeout, this, &DeviceWatch::Poll);
+}
 
 DeviceWatch::~DeviceWatch() {
     Stop();
@@ -33,19 +54,35 @@ void DeviceWatch::Start(const std::string& path, std::function<void()> changed) 
     m_changed = std::move(changed);
     m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_fd < 0)
-        return;
+        return StartPolling();
     m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &DeviceWatch::ReadEvents);
     Arm();
 }
 
 void DeviceWatch::Stop() {
+    m_poll.stop();
     m_notifier.reset();
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
     m_watch = -1;
     m_watchedFolder.clear();
+}
+
+void DeviceWatch::StartPolling() {
+    Stop();
+    m_lastSeen = Fingerprint(m_path);
+    m_poll.start();
+}
+
+void DeviceWatch::Poll() {
+    std::string seen = Fingerprint(m_path);
+    if (seen == m_lastSeen)
+        return;
+    m_lastSeen = std::move(seen);
+    if (m_changed)
+        m_changed();
 }
 
 // Watches the device's folder, or the nearest folder above it that exists.
@@ -60,20 +97,34 @@ void DeviceWatch::Arm() {
     m_watch =
         ::inotify_add_watch(m_fd, folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_ATTRIB | IN_ONLYDIR);
     m_watchedFolder = m_watch >= 0 ? folder : std::string();
+    // The per-user limit of watches may be used up as well.
+    if (m_watch < 0)
+        StartPolling();
 }
 
 void DeviceWatch::ReadEvents() {
     alignas(inotify_event) char buffer[4096];
     bool changed = false;
-    for (ssize_t length; (length = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t length; m_fd >= 0 && (length = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
         for (char* at = buffer; at < buffer + length;) {
             const auto* event = reinterpret_cast<const inotify_event*>(at);
-            changed = changed || event->len > 0;
+            if (event->mask & IN_IGNORED) {
+                // The watched folder was removed: its watch is gone, and what happened in it
+                // meanwhile is unknown.
+                if (event->wd == m_watch) {
+                    m_watch = -1;
+                    m_watchedFolder.clear();
+                }
+                changed = true;
+            }
+            changed = changed || event->len > 0 || (event->mask & IN_Q_OVERFLOW);
             at += sizeof(inotify_event) + event->len;
         }
     }
-    // A folder on the way to the device may have come back: watch nearer to it.
-    Arm();
+    // A folder on the way to the device may have come back, or the watched one gone: watch the
+    // nearest folder that is there now.
+    if (m_fd >= 0)
+        Arm();
     if (changed && m_changed)
         m_changed();
 }

@@ -5,6 +5,7 @@
 #include "app/display_base.h"
 #include "app/form1.h"
 #include "app/form2.h"
+#include "app/port_state.h"
 #include "app/selector.h"
 #include "port/port_settings.h"
 #include "port/port_waiter.h"
@@ -116,12 +117,14 @@ void ReportOpened(TForm1& form, int baudIndex) {
     }
 }
 
-// While the port is open a selector change closes it, applies the choice and opens it again:
-// a new port choice resolves the COM name anew, any other choice keeps the device.
+// While the port counts as open a selector change closes it, applies the choice and opens the
+// COM name now chosen again: a port choice resolves the name anew, any other choice keeps the
+// device the name was opened on. While the session waits for its lost device, a choice other
+// than the port is only applied, for the reconnect.
 void Reopen(TForm1& form, const std::function<void()>& apply, bool newPort = false) {
-    if (form.Button10->isEnabled())
+    if (!PortCountsAsOpen(form))
         return;
-    if (form.State.WaitingForPort)
+    if (IsWaitingForDevice(form))
         return apply();
     form.Comm1.ClosePort();
     apply();
@@ -162,10 +165,10 @@ void Button10Click(TForm1& form) {
     ApplyParity(comm, choice.parity);
     ApplyStopBits(comm, choice.stopBits);
 
-    if (form.State.PortOpened != 0) {
+    if (IsSessionOpen(form)) {
         form.ShowNotice(QStringLiteral("串口已经是打开的了！"), NoticeAttention);
         form.Button10->setEnabled(true);
-        form.Button11->setEnabled(comm.IsOpen()); // an open port can always be closed
+        form.Button11->setEnabled(IsDeviceOpen(form)); // an open port can always be closed
         return;
     }
 
@@ -184,7 +187,7 @@ void Button10Click(TForm1& form) {
 void Button11Click(TForm1& form, PortWaiter& waiter) {
     Beep();
     waiter.Stop();
-    if (form.State.PortOpened == 0) {
+    if (!IsSessionOpen(form)) {
         form.ShowNotice(QStringLiteral("串口还没打开，无法关闭！"), NoticeError);
     } else {
         form.Comm1.ClosePort();
@@ -196,7 +199,10 @@ void Button11Click(TForm1& form, PortWaiter& waiter) {
     form.Button6->setText(QString::fromLatin1(DisplayBaseAbout));
 }
 
-void ComboBox1Change(TForm1& form) {
+void ComboBox1Change(TForm1& form, PortWaiter& waiter) {
+    // The user chose the port anew: the wait for the old one ends, and the chosen one is opened.
+    if (PortCountsAsOpen(form))
+        waiter.Stop();
     Reopen(
         form, [&form] { ApplyPort(form.Comm1, form.ComboBox1->currentIndex()); }, true);
 }

@@ -10,10 +10,13 @@ void Button10Click(TForm1& form);
 // Close COM; it also ends a wait for a lost device.
 void Button11Click(TForm1& form, PortWaiter& waiter);
 
-// The port selectors. While the port is open (Open COM disabled) a change closes the port,
-// applies the new choice and opens it again; while it waits for its lost device a change is
-// only applied, for the reopen; while it is closed they do nothing.
-void ComboBox1Change(TForm1& form);
+// The port selectors. While the port counts as open (Open COM disabled) a change closes the
+// port, applies the new choice and opens the chosen COM name again: the device it stood for at
+// the last open, or for a port choice the device it stands for now. After a reopen that failed
+// the port stays closed, and each further change tries again. While the session waits for its
+// lost device a port choice ends the wait and opens the chosen port; any other change is only
+// applied, for the reconnect. While the port is closed they do nothing.
+void ComboBox1Change(TForm1& form, PortWaiter& waiter);
 void ComboBox2Change(TForm1& form);
 void ComboBox3Change(TForm1& form);
 void ComboBox4Change(TForm1& form);

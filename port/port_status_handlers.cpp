@@ -3,6 +3,7 @@
 
 #include "app/connect_handler.h"
 #include "app/form1.h"
+#include "app/port_state.h"
 #include "app/port_status_window.h"
 
 #include <QCheckBox>
@@ -21,7 +22,7 @@ void SwitchLine(TForm1& form, PortStatusWindow& window, QCheckBox* box, const ch
         return;
     }
     box->setChecked(!on);
-    window.ShowMessage(form.Comm1.IsOpen()
+    window.ShowMessage(IsDeviceOpen(form)
                            ? QStringLiteral("%1 cannot be set on this device.").arg(name)
                            : QStringLiteral("The port is closed."));
 }
@@ -49,7 +50,7 @@ void SendBreakClick(TForm1& form, PortStatusWindow& window) {
     if (window.BreakTimer->isActive())
         return;
     if (!form.Comm1.SetBreak(true)) {
-        window.ShowMessage(form.Comm1.IsOpen() ? QStringLiteral("This device cannot send a break.")
+        window.ShowMessage(IsDeviceOpen(form) ? QStringLiteral("This device cannot send a break.")
                                                : QStringLiteral("The port is closed."));
         return;
     }
@@ -61,7 +62,7 @@ void SendBreakClick(TForm1& form, PortStatusWindow& window) {
 void BreakTimerTimer(TForm1& form, PortStatusWindow& window) {
     // Closing the port meanwhile has ended the break already.
     const bool ended = form.Comm1.SetBreak(false);
-    window.SendBreak->setEnabled(form.Comm1.IsOpen());
+    window.SendBreak->setEnabled(IsDeviceOpen(form));
     window.ShowMessage(ended ? QStringLiteral("Break sent (%1 ms).").arg(PortStatusWindow::BreakMs)
                              : QStringLiteral("The break ended when the port closed."));
 }

@@ -3,6 +3,8 @@
 
 #include "app/form1.h"
 #include "app/form2.h"
+#include "app/port_state.h"
+#include "serial/open_advice.h"
 
 #include <sys/stat.h>
 
@@ -16,8 +18,7 @@ bool Exists(const std::string& path) {
 // "COM1（/dev/ttyUSB0）"
 QString PortName(const TComm& comm) {
     return QStringLiteral("%1（%2）")
-        .arg(QString::fromStdString(comm.CommName()),
-             QString::fromStdString(comm.LastDevice().devicePath));
+        .arg(QString::fromStdString(comm.CommName()), QString::fromStdString(comm.LastDevicePath()));
 }
 
 } // namespace
@@ -30,12 +31,21 @@ PortWaiter::PortWaiter(TForm1& form) : m_form(form) {
 void PortWaiter::DeviceLost() {
     TComm& comm = m_form.Comm1;
     comm.ClosePort();
+    QString unsent;
+    if (const size_t bytes = comm.UnsentBytes())
+        unsent = QStringLiteral("有%1字节未能发送。").arg(bytes);
+    if (!CanComeBack(comm.LastDevice())) {
+        // Its number goes to the next pseudo-terminal made, which belongs to someone else.
+        m_form.ShowUnaskedNotice(PortName(comm) +
+                                     QStringLiteral("已断开。伪终端断开后不会再回来，不再等待。") +
+                                     unsent,
+                                 NoticeAttention);
+        return;
+    }
     m_form.State.WaitingForPort = true;
-    QString body = PortName(comm) + QStringLiteral("已断开，正在等待它重新连接……");
-    if (const size_t unsent = comm.UnsentBytes())
-        body += QStringLiteral("有%1字节未能发送。").arg(unsent);
-    m_form.ShowNotice(body, NoticeAttention);
-    m_watch.Start(comm.LastDevice().devicePath, [this] { DeviceChanged(); });
+    m_form.ShowUnaskedNotice(
+        PortName(comm) + QStringLiteral("已断开，正在等待它重新连接……") + unsent, NoticeAttention);
+    m_watch.Start(comm.LastDevicePath(), [this] { DeviceChanged(); });
     DeviceChanged(); // it may be there again already
 }
 
@@ -45,6 +55,11 @@ void PortWaiter::Stop() {
     m_form.State.WaitingForPort = false;
 }
 
+void PortWaiter::EndWait(const QString& notice, const QString& caption) {
+    Stop();
+    m_form.ShowUnaskedNotice(notice, caption);
+}
+
 void PortWaiter::DeviceChanged() {
     m_sinceChange.start();
     TryReopen();
@@ -52,17 +67,20 @@ void PortWaiter::DeviceChanged() {
 
 void PortWaiter::TryReopen() {
     TComm& comm = m_form.Comm1;
-    if (!m_form.State.WaitingForPort || !Exists(comm.LastDevice().devicePath))
+    if (!IsWaitingForDevice(m_form) || !Exists(comm.LastDevicePath()))
         return; // the next change will tell
+    ++m_identityChecks;
     try {
-        // A device at the path that is not the one lost may be the lost one whose links udev
-        // has not made yet: it is tried again, but never opened.
-        if (comm.LastDeviceIsBack()) {
-            comm.ReconnectPort();
-            Stop();
-            m_form.ShowNotice(PortName(comm) + QStringLiteral("已重新连接！"), NoticeSuccess);
-            return;
-        }
+        // A device at the path that is not the one lost may be the lost one whose links and
+        // attributes udev has not made yet: it is looked at again, but never opened.
+        const ReconnectOutcome outcome = comm.ReconnectPort();
+        if (outcome.result == ReconnectOutcome::Result::Opened)
+            return EndWait(PortName(comm) + QStringLiteral("已重新连接！"), NoticeSuccess);
+        if (outcome.result == ReconnectOutcome::Result::Taken)
+            return EndWait(PortName(comm) + QStringLiteral("已重新出现，但已被") +
+                               QString::fromStdString(LockHolderName(outcome.takenBy)) +
+                               QStringLiteral("占用，不再等待。"),
+                           NoticeAttention);
     } catch (const ECommsError&) {
         // Still busy or not yet accessible: tried again below.
     }
@@ -71,6 +89,6 @@ void PortWaiter::TryReopen() {
 }
 
 void Comm1RequestHangup(TForm1& form, PortWaiter& waiter) {
-    if (form.State.PortOpened != 0 && !form.State.WaitingForPort)
+    if (IsSessionOpen(form) && !IsWaitingForDevice(form))
         waiter.DeviceLost();
 }

@@ -6,7 +6,6 @@
 #include "serial/port_shared.h"
 #include "serial/read_thread.h"
 #include "serial/serial_device.h"
-#include "serial/uucp_lock.h"
 #include "serial/write_thread.h"
 
 #include <cerrno>
@@ -81,39 +80,39 @@ void TComm::OpenPort() {
 }
 
 void TComm::ReopenPort() {
-    if (m_lastDevice.devicePath.empty() || IsOpen())
+    if (IsOpen() || LastDevicePath().empty() || m_commName != m_lastCommName)
         return OpenPort();
-    OpenAt(m_lastDevice.devicePath);
+    OpenAt(LastDevicePath());
 }
 
-void TComm::ReconnectPort() {
-    if (m_lastDevice.devicePath.empty() || IsOpen())
-        return OpenPort();
-    OpenAt(m_lastDevice.devicePath, false);
-}
-
-bool TComm::LastDeviceIsBack() const {
-    const PortDescription now = m_describer(m_lastDevice.devicePath);
-    const auto same = [](const std::string& then, const std::string& again) {
-        return then.empty() || then == again;
-    };
-    return same(m_lastDevice.byId, now.byId) && same(m_lastDevice.serialNumber, now.serialNumber);
-}
-
-void TComm::OpenAt(const std::string& path, bool purgeInput) {
+ReconnectOutcome TComm::ReconnectPort() {
+    const std::string path = LastDevicePath();
+    const DeviceIdentity now = m_identify(path);
+    if (IsOpen() || !IsSameDevice(m_lastDevice, now))
+        return {};
     if (!m_lockDirectory.empty()) {
-        if (const std::optional<LockHolder> holder = LockHolderOf(m_lockDirectory, path))
-            FailOpen("Error opening serial port",
-                     SystemReason(EBUSY, path) + "\n" + LockAdvice(*holder));
+        if (std::optional<LockCheck> refusal = LockRefusal(m_lockDirectory, path))
+            return {ReconnectOutcome::Result::Taken, *refusal};
     }
-    m_portHandle = OpenDevice(path);
+    OpenAt(path, false, now.deviceNumber);
+    return {ReconnectOutcome::Result::Opened, {}};
+}
+
+void TComm::OpenAt(const std::string& path, bool purgeInput, std::uint64_t expectedDevice) {
+    ReleaseUnlessOpened guard([this] { Release(); });
+    // The lock comes first, as other serial programs take it: whoever has it may open.
+    if (!m_lockDirectory.empty()) {
+        if (const std::optional<LockCheck> refusal = m_lock.Take(m_lockDirectory, path))
+            FailOpen("Error opening serial port",
+                     SystemReason(EBUSY, path) + "\n" + LockAdvice(*refusal));
+    }
+    m_portHandle = OpenDevice(path, expectedDevice);
     m_devicePath = path;
-    m_lastDevice = m_describer(path);
-    m_lastDevice.devicePath = path;
+    m_lastDevice = m_identify(path);
+    m_lastDevice.description.devicePath = path;
+    m_lastCommName = m_commName;
     ++m_session;
 
-    ReleaseUnlessOpened guard([this] { Release(); });
-    m_locked = !m_lockDirectory.empty() && TakeLock(m_lockDirectory, path);
     PurgeDevice(m_portHandle, purgeInput, true);
     ApplyTimeouts();
     ApplyLineSettings();
@@ -129,8 +128,8 @@ void TComm::OpenAt(const std::string& path, bool purgeInput) {
     guard.Opened();
 }
 
-int TComm::OpenDevice(const std::string& path) {
-    const OpenResult opened = OpenSerialDevice(path);
+int TComm::OpenDevice(const std::string& path, std::uint64_t expectedDevice) {
+    const OpenResult opened = OpenSerialDevice(path, expectedDevice);
     switch (opened.failure) {
     case OpenFailure::None:
         break;
@@ -183,9 +182,7 @@ void TComm::Release() {
     m_breakOn = false;
     CloseDevice(m_portHandle);
     m_portHandle = -1;
-    if (m_locked)
-        ReleaseLock(m_lockDirectory, m_devicePath);
-    m_locked = false;
+    m_lock.Release();
     m_devicePath.clear();
     m_rs485Enabled = false;
 }

@@ -2,9 +2,10 @@
 #pragma once
 
 #include "serial/comm_settings.h"
+#include "serial/device_identity.h"
 #include "serial/line_status.h"
 #include "serial/notice_channel.h"
-#include "serial/port_description.h"
+#include "serial/uucp_lock.h"
 
 #include <cstdint>
 #include <functional>
@@ -43,8 +44,19 @@ using TNotifyEvent = std::function<void(TComm& sender)>;
 
 // Lists the serial devices that "COM1", "COM2", ... stand for, in that order.
 using TDeviceLister = std::function<std::vector<std::string>()>;
-// Tells what a device is (see serial/port_description.h).
-using TDeviceDescriber = std::function<PortDescription(const std::string& devicePath)>;
+// Tells what makes the device at a path itself (see serial/device_identity.h).
+using TDeviceIdentifier = std::function<DeviceIdentity(const std::string& devicePath)>;
+
+// What became of an attempt to open a lost device again.
+struct ReconnectOutcome {
+    enum class Result {
+        NotTheLostDevice, // nothing there, or another device: not opened
+        Opened,
+        Taken, // it is back, but another program's lock file claims it: not opened
+    };
+    Result result = Result::NotTheLostDevice;
+    LockCheck takenBy; // for Taken
+};
 
 class TReadThread;
 class TWriteThread;
@@ -70,18 +82,22 @@ public:
     // device path. Throws ECommsError; after a failure the port is closed, except for "This
     // serial port already opened", which leaves the open port as it was.
     void OpenPort();
-    // Opens again the device the port used when it was last open, with the settings as they
-    // are now: a change of settings does not move the session to another device, whatever the
-    // COM names stand for meanwhile. Before any open it is OpenPort. Throws as OpenPort does.
+    // Opens the port again with the settings as they are now. While CommName is the name the
+    // port was last opened under, that opens the same device: a change of settings does not
+    // move the session to another device, whatever the COM names stand for meanwhile. Another
+    // name is resolved anew, as OpenPort does. Throws as OpenPort does.
     void ReopenPort();
-    // ReopenPort for a device that went away and came back: what its driver has received
+    // Opens the device the port last used again, after it went away, if the device now at its
+    // path is that device by the rules of serial/device_identity.h (checked again on the opened
+    // descriptor), and no other program's lock file claims it. What its driver has received
     // already (a board's first words after it started) is kept for the read thread, not purged.
-    void ReconnectPort();
-    // The device the port used when it was last open, as it was described then.
-    const PortDescription& LastDevice() const { return m_lastDevice; }
-    // Whether the device now at the last device's path is that device again: the same
-    // /dev/serial/by-id name and USB serial number, where the last device had them.
-    bool LastDeviceIsBack() const;
+    // Throws ECommsError when the device is there but cannot be opened yet.
+    ReconnectOutcome ReconnectPort();
+    // The device the port used when it was last open, as it was identified then.
+    const DeviceIdentity& LastDevice() const { return m_lastDevice; }
+    const std::string& LastDevicePath() const { return m_lastDevice.description.devicePath; }
+    // The lock files the open port holds.
+    const std::vector<std::string>& LockFiles() const { return m_lock.Held(); }
     // The bytes WriteBytes queued that the port never sent, because the device failed or the
     // port closed first; counted when the port last closed.
     size_t UnsentBytes() const { return m_unsentBytes; }
@@ -121,11 +137,12 @@ public:
     void SetDeviceLister(TDeviceLister lister);
     // The devices COM1, COM2, ... stand for now.
     std::vector<std::string> Devices() const { return m_deviceLister(); }
-    // Replaces what describes a device (DescribePort by default).
-    void SetDeviceDescriber(TDeviceDescriber describer) { m_describer = std::move(describer); }
+    // Replaces what identifies a device (IdentifyDevice by default).
+    void SetDeviceIdentifier(TDeviceIdentifier identifier) { m_identify = std::move(identifier); }
 
-    // Where the port's lock file goes while it is open (see serial/uucp_lock.h); /run/lock by
-    // default, empty for none. A port another live program has locked there is refused as busy.
+    // Where the port's lock files go while it is open (see serial/uucp_lock.h); /run/lock by
+    // default, empty for none. A port another live program has locked there is refused as busy,
+    // and so is one whose lock file cannot be told.
     void SetLockDirectory(std::string directory) { m_lockDirectory = std::move(directory); }
 
     // Published properties, each a field of the line settings or the timeouts. Setters do
@@ -230,8 +247,9 @@ private:
     }
 
     // The steps of OpenPort; each throws ECommsError.
-    void OpenAt(const std::string& path, bool purgeInput = true);
-    int OpenDevice(const std::string& path);
+    void OpenAt(const std::string& path, bool purgeInput = true,
+                std::uint64_t expectedDevice = 0);
+    int OpenDevice(const std::string& path, std::uint64_t expectedDevice);
     void CreateSignals();
     template <typename Thread>
     void StartThread(std::unique_ptr<Thread>& thread, const char* failure);
@@ -255,13 +273,14 @@ private:
     std::unique_ptr<serial_detail::PortShared> m_shared;
     TDeviceLister m_deviceLister;
     std::string m_devicePath;
-    TDeviceDescriber m_describer = [](const std::string& path) { return DescribePort(path); };
-    PortDescription m_lastDevice; // kept after close, for ReopenPort and ReconnectPort
+    TDeviceIdentifier m_identify = [](const std::string& path) { return IdentifyDevice(path); };
+    DeviceIdentity m_lastDevice;  // kept after close, for ReopenPort and ReconnectPort
+    std::string m_lastCommName;   // the name the last device was opened under
     uint32_t m_session = 0;       // counts the openings; hang-ups of earlier ones are stale
     ReceivedBlock m_lastBlock;
     size_t m_unsentBytes = 0;
     std::string m_lockDirectory;
-    bool m_locked = false; // the open port holds its lock file
+    PortLock m_lock;
     bool m_rs485Enabled = false;
     bool m_breakOn = false;
     std::optional<LineCounters> m_countersAtOpen;

@@ -3,6 +3,7 @@
 
 #include "serial/file_info.h"
 #include "serial/port_description.h"
+#include "serial/terminal_device.h"
 
 #include <dirent.h>
 #include <grp.h>
@@ -11,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <vector>
 
 using namespace serial_detail;
@@ -22,13 +25,18 @@ std::string GroupName(gid_t gid) {
     return entry ? entry->gr_name : std::to_string(gid);
 }
 
+std::string UserName(uid_t uid) {
+    const passwd* entry = ::getpwuid(uid);
+    return entry ? entry->pw_name : std::to_string(uid);
+}
+
 // The groups the account is in, as the group database has them now.
-std::vector<gid_t> AccountGroups(const passwd& account) {
+std::vector<gid_t> AccountGroups(const std::string& account, gid_t primaryGroup) {
     int count = 64;
     std::vector<gid_t> groups(static_cast<size_t>(count));
-    if (::getgrouplist(account.pw_name, account.pw_gid, groups.data(), &count) < 0) {
+    if (::getgrouplist(account.c_str(), primaryGroup, groups.data(), &count) < 0) {
         groups.resize(static_cast<size_t>(count));
-        ::getgrouplist(account.pw_name, account.pw_gid, groups.data(), &count);
+        ::getgrouplist(account.c_str(), primaryGroup, groups.data(), &count);
     }
     groups.resize(static_cast<size_t>(std::max(count, 0)));
     return groups;
@@ -47,14 +55,55 @@ bool Contains(const std::vector<gid_t>& groups, gid_t gid) {
     return std::ranges::find(groups, gid) != groups.end();
 }
 
+std::string LastPart(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+// How a udev rule picks the device: by its USB vendor and product id where known, else by name.
+std::string UdevMatch(const std::string& kernelName, const std::string& vendorId,
+                      const std::string& productId) {
+    if (vendorId.empty())
+        return "KERNEL==\"" + kernelName + "\"";
+    return "ATTRS{idVendor}==\"" + vendorId + "\", ATTRS{idProduct}==\"" + productId + "\"";
+}
+
+std::string UdevRuleSteps(const std::string& rule) {
+    return "put the line\n    " + rule +
+           "\ninto /etc/udev/rules.d/99-serial.rules, run sudo udevadm control --reload, and plug "
+           "the device in again.";
+}
+
+bool GroupMayBeJoined(const AccessFacts& facts) {
+    const bool readWrite = (facts.mode & S_IRGRP) && (facts.mode & S_IWGRP);
+    return readWrite && facts.group != 0 && facts.groupName != "tty";
+}
+
 struct Holder {
     int pid;
     std::string command;
 };
 
-// The processes that have the device open, as far as /proc lets this process see.
+// The index of a pseudo-terminal's far end that a descriptor of the multiplexer /dev/ptmx
+// holds, as its fdinfo tells; -1 for any other descriptor.
+long FarEndIndex(const std::string& fdInfo) {
+    const std::string prefix = "tty-index:";
+    std::ifstream in(fdInfo);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(prefix, 0) == 0)
+            return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
+    }
+    return -1;
+}
+
+// The processes that hold the device itself, as far as /proc lets this process see. A process
+// that also holds the other end of the same pseudo-terminal pair made the pair: it is left out.
 std::vector<Holder> Holders(const std::string& device) {
     std::vector<Holder> holders;
+    struct stat target {};
+    if (::stat(device.c_str(), &target) != 0 || !S_ISCHR(target.st_mode))
+        return holders;
+    const bool pseudoTerminal = IsPseudoTerminal(target.st_rdev);
+    const long index = pseudoTerminal ? std::strtol(LastPart(device).c_str(), nullptr, 10) : -1;
     DIR* proc = ::opendir("/proc");
     if (proc == nullptr)
         return holders;
@@ -66,13 +115,21 @@ std::vector<Holder> Holders(const std::string& device) {
         DIR* dir = ::opendir(fds.c_str());
         if (dir == nullptr)
             continue;
+        bool sameEnd = false, farEnd = false;
         while (const dirent* fd = ::readdir(dir)) {
-            if (fd->d_name[0] != '.' && RealPath(fds + "/" + fd->d_name) == device) {
-                holders.push_back({std::stoi(pid), ReadFirstLine("/proc/" + pid + "/comm")});
-                break;
-            }
+            struct stat held {};
+            if (fd->d_name[0] == '.' || ::stat((fds + "/" + fd->d_name).c_str(), &held) != 0 ||
+                !S_ISCHR(held.st_mode))
+                continue;
+            if (held.st_rdev == target.st_rdev)
+                sameEnd = true;
+            else if (pseudoTerminal &&
+                     FarEndIndex("/proc/" + pid + "/fdinfo/" + fd->d_name) == index)
+                farEnd = true;
         }
         ::closedir(dir);
+        if (sameEnd && !farEnd)
+            holders.push_back({std::stoi(pid), ReadFirstLine("/proc/" + pid + "/comm")});
     }
     ::closedir(proc);
     return holders;
@@ -80,37 +137,67 @@ std::vector<Holder> Holders(const std::string& device) {
 
 std::string ModemManagerAdvice(const std::string& devicePath) {
     const PortDescription port = DescribePort(devicePath);
-    const std::string match =
-        port.vendorId.empty() ? "KERNEL==\"" + devicePath.substr(devicePath.rfind('/') + 1) + "\""
-                              : "ATTRS{idVendor}==\"" + port.vendorId + "\", ATTRS{idProduct}==\"" +
-                                    port.productId + "\"";
     return " ModemManager opens new USB modem devices to probe them. To make it leave this one "
-           "alone, put the line\n    " +
-           match +
-           ", ENV{ID_MM_DEVICE_IGNORE}=\"1\"\ninto /etc/udev/rules.d/99-serial.rules, run "
-           "sudo udevadm control --reload, and plug the device in again.";
+           "alone, " +
+           UdevRuleSteps(UdevMatch(LastPart(devicePath), port.vendorId, port.productId) +
+                         ", ENV{ID_MM_DEVICE_IGNORE}=\"1\"");
 }
 
 } // namespace
 
+std::string PermissionAdvice(const AccessFacts& facts) {
+    const std::string& user = facts.account;
+    const std::string& group = facts.groupName;
+    if (GroupMayBeJoined(facts)) {
+        if (!facts.accountInGroup)
+            return "The device belongs to the group " + group + ", and the account " + user +
+                   " is not in it. To fix that, run\n    sudo usermod -aG " + group + " " + user +
+                   "\nthen log out and in again.";
+        if (!facts.sessionInGroup)
+            return "The account " + user + " is in the group " + group +
+                   ", but this session began before it was added: log out and in again.";
+        return "The account " + user + " is in the device's group " + group +
+               ", which may read and write it; something else refuses the open (an access list "
+               "or a security module).";
+    }
+    if (facts.pseudoTerminal)
+        return "A pseudo-terminal belongs to the account that made it, here " + facts.ownerName +
+               ". Make it as " + user + " (run the program that makes it, such as socat, as " +
+               user + "), or give it to this account:\n    sudo chown " + user + " " +
+               facts.devicePath;
+    const std::string rule = "SUBSYSTEM==\"tty\", " +
+                             UdevMatch(facts.kernelName, facts.vendorId, facts.productId) +
+                             ", GROUP=\"dialout\", MODE=\"0660\"";
+    return "The device belongs to " + facts.ownerName + " and the group " + group +
+           ", which is no group to join for it. To give it to the group dialout, " +
+           UdevRuleSteps(rule) + " Then join that group:\n    sudo usermod -aG dialout " + user +
+           "\nand log out and in again.";
+}
+
 std::string PermissionAdvice(const std::string& devicePath) {
     struct stat status {};
-    const passwd* account = ::getpwuid(::geteuid());
-    if (::stat(devicePath.c_str(), &status) != 0 || account == nullptr)
+    const passwd* entry = ::getpwuid(::geteuid());
+    if (::stat(devicePath.c_str(), &status) != 0 || entry == nullptr)
         return {};
-    const std::string group = GroupName(status.st_gid);
-    const std::string user = account->pw_name;
-    if (!Contains(AccountGroups(*account), status.st_gid))
-        return "The device belongs to the group " + group + ", and the account " + user +
-               " is not in it. To fix that, run\n    sudo usermod -aG " + group + " " + user +
-               "\nthen log out and in again.";
-    if (!Contains(SessionGroups(), status.st_gid))
-        return "The account " + user + " is in the group " + group +
-               ", but this session began before it was added: log out and in again.";
-    return "The device's group " + group +
-           " may not read and write it. To let it, run\n    sudo "
-           "chmod g+rw " +
-           devicePath + "\nor give the device MODE=\"0660\" in a udev rule.";
+    // The next look-up of the password database overwrites the entry.
+    const std::string accountName = entry->pw_name;
+    const gid_t primaryGroup = entry->pw_gid;
+    const std::string device = RealPath(devicePath);
+    const PortDescription port = DescribePort(devicePath);
+    AccessFacts facts;
+    facts.devicePath = devicePath;
+    facts.mode = status.st_mode;
+    facts.ownerName = UserName(status.st_uid);
+    facts.group = status.st_gid;
+    facts.groupName = GroupName(status.st_gid);
+    facts.account = accountName;
+    facts.accountInGroup = Contains(AccountGroups(accountName, primaryGroup), status.st_gid);
+    facts.sessionInGroup = Contains(SessionGroups(), status.st_gid);
+    facts.pseudoTerminal = S_ISCHR(status.st_mode) && IsPseudoTerminal(status.st_rdev);
+    facts.kernelName = LastPart(device.empty() ? devicePath : device);
+    facts.vendorId = port.vendorId;
+    facts.productId = port.productId;
+    return PermissionAdvice(facts);
 }
 
 std::string BusyAdvice(const std::string& devicePath) {
@@ -131,9 +218,18 @@ std::string BusyAdvice(const std::string& devicePath) {
     return advice;
 }
 
-std::string LockAdvice(const LockHolder& holder) {
-    const std::string who = holder.command.empty()
-                                ? "process " + std::to_string(holder.pid)
-                                : holder.command + " (process " + std::to_string(holder.pid) + ")";
-    return "It is taken by " + who + ", according to its lock file " + holder.lockFile + ".";
+std::string LockHolderName(const LockCheck& refusal) {
+    if (refusal.state == LockCheck::State::CannotTell)
+        return "the lock file " + refusal.lockFile;
+    const std::string pid = std::to_string(refusal.pid);
+    return refusal.command.empty() ? "process " + pid : refusal.command + " (process " + pid + ")";
+}
+
+std::string LockAdvice(const LockCheck& refusal) {
+    if (refusal.state == LockCheck::State::CannotTell)
+        return "Whether another program has it cannot be told: its lock file " +
+               refusal.lockFile + " " + refusal.whyNot +
+               ". If no program uses the port, remove that file.";
+    return "It is taken by " + LockHolderName(refusal) + ", according to its lock file " +
+           refusal.lockFile + ".";
 }

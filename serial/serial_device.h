@@ -19,12 +19,14 @@ struct OpenResult {
     int fd = -1;
     OpenFailure failure = OpenFailure::None;
     int error = 0;      // the system's error number on failure
-    std::string reason; // "<system text>: <path>" on failure
+    std::string reason; // the system's text and the path, each on a line, on failure
 };
 
 // Opens a serial device for reading and writing: non-blocking, no controlling terminal,
-// close-on-exec, and exclusive (the kernel's exclusive flag and an advisory lock).
-OpenResult OpenSerialDevice(const std::string& path);
+// close-on-exec, and exclusive (the kernel's exclusive flag and an advisory lock). With an
+// expected device number, a device of another number at the path is refused before anything
+// is done to it.
+OpenResult OpenSerialDevice(const std::string& path, std::uint64_t expectedDevice = 0);
 void CloseDevice(int fd);
 // Bytes the driver holds for reading; 0 when it cannot tell.
 size_t BytesWaiting(int fd);
@@ -63,6 +65,7 @@ void CloseSignal(int fd);
 // otherwise leaves it unchanged.
 void RaiseThreadPriority(int steps);
 
+// The system's text for an error, and the path on a line of its own.
 std::string SystemReason(int error, const std::string& path);
 
 } // namespace serial_detail

@@ -22,10 +22,10 @@
 namespace serial_detail {
 
 std::string SystemReason(int error, const std::string& path) {
-    return std::string(std::strerror(error)) + ": " + path;
+    return std::string(std::strerror(error)) + "\n" + path;
 }
 
-OpenResult OpenSerialDevice(const std::string& path) {
+OpenResult OpenSerialDevice(const std::string& path, std::uint64_t expectedDevice) {
     OpenResult result;
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -47,6 +47,9 @@ OpenResult OpenSerialDevice(const std::string& path) {
         return fail(OpenFailure::CannotOpen, errno);
     if (!S_ISCHR(status.st_mode))
         return fail(OpenFailure::NotCharDevice, ENOTTY);
+    // The path may have been given to another device since it was looked at.
+    if (expectedDevice != 0 && status.st_rdev != expectedDevice)
+        return fail(OpenFailure::CannotOpen, ENXIO);
     termios tio{};
     if (::tcgetattr(fd, &tio) != 0)
         return fail(OpenFailure::NotSerial, errno);

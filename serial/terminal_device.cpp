@@ -8,15 +8,14 @@
 
 namespace {
 
-// Whether a line of the driver list ("serial /dev/ttyS 4 64-95 serial") covers the device.
-bool Covers(const std::string& line, unsigned major, unsigned minor) {
+// The type of the driver a line of the driver list ("serial /dev/ttyS 4 64-95 serial") names,
+// when that driver covers the device; empty otherwise.
+std::string TypeIfCovers(const std::string& line, unsigned major, unsigned minor) {
     std::istringstream fields(line);
     std::string name, node, minors, type;
     unsigned driverMajor = 0;
     if (!(fields >> name >> node >> driverMajor >> minors >> type) || driverMajor != major)
-        return false;
-    if (type.rfind("serial", 0) != 0 && type != "pty:slave" && type != "console")
-        return false;
+        return {};
     unsigned first = 0, last = 0;
     const char dash = '-';
     std::istringstream range(minors);
@@ -26,7 +25,19 @@ bool Covers(const std::string& line, unsigned major, unsigned minor) {
         range.get();
         range >> last;
     }
-    return minor >= first && minor <= last;
+    return minor >= first && minor <= last ? type : std::string();
+}
+
+// The type of the tty driver behind a device number ("serial", "pty:slave", ...); empty when
+// no tty driver has it.
+std::string DriverType(dev_t device, const std::string& ttyDrivers) {
+    std::ifstream drivers(ttyDrivers);
+    for (std::string line; std::getline(drivers, line);) {
+        std::string type = TypeIfCovers(line, major(device), minor(device));
+        if (!type.empty())
+            return type;
+    }
+    return {};
 }
 
 } // namespace
@@ -37,14 +48,16 @@ DeviceKind TerminalDeviceKind(const std::string& path, const std::string& ttyDri
         return DeviceKind::Missing;
     if (!S_ISCHR(status.st_mode))
         return DeviceKind::NotTerminal;
-    std::ifstream drivers(ttyDrivers);
-    for (std::string line; std::getline(drivers, line);) {
-        if (Covers(line, major(status.st_rdev), minor(status.st_rdev)))
-            return DeviceKind::Terminal;
-    }
+    const std::string type = DriverType(status.st_rdev, ttyDrivers);
+    if (type.rfind("serial", 0) == 0 || type == "pty:slave" || type == "console")
+        return DeviceKind::Terminal;
     return DeviceKind::NotTerminal;
 }
 
 DeviceKind TerminalDeviceKind(const std::string& path) {
     return TerminalDeviceKind(path, "/proc/tty/drivers");
+}
+
+bool IsPseudoTerminal(std::uint64_t device, const std::string& ttyDrivers) {
+    return DriverType(static_cast<dev_t>(device), ttyDrivers) == "pty:slave";
 }

@@ -4,6 +4,7 @@
 // Whether a path names a terminal device (a serial port, a pseudo-terminal, any tty), told by its
 // device number from the kernel's list of tty drivers (/proc/tty/drivers), without opening it.
 
+#include <cstdint>
 #include <string>
 
 enum class DeviceKind { Missing, NotTerminal, Terminal };
@@ -13,3 +14,6 @@ enum class DeviceKind { Missing, NotTerminal, Terminal };
 DeviceKind TerminalDeviceKind(const std::string& path);
 // The same with another list of tty drivers (for tests).
 DeviceKind TerminalDeviceKind(const std::string& path, const std::string& ttyDrivers);
+
+// Whether a device number is the slave side of a pseudo-terminal, by the same list.
+bool IsPseudoTerminal(std::uint64_t device, const std::string& ttyDrivers = "/proc/tty/drivers");

@@ -5,9 +5,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <signal.h>
+#include <sstream>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,20 +19,38 @@ using namespace serial_detail;
 
 namespace {
 
+// A lock file holds a process id in a few bytes; anything larger is something else.
+constexpr off_t MaxLockFileSize = 128;
+// How far a process's start, known to about a second, may lie after the lock's time and still
+// be the process that wrote it.
+constexpr double StartTimeSlackSeconds = 2.0;
+
 bool IsDirectory(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// The process id a lock file names: ASCII (with blanks before it), or the four binary bytes
-// some older programs write. 0 when the file holds neither.
-int LockedPid(const std::string& lockFile) {
-    FILE* file = std::fopen(lockFile.c_str(), "rb");
-    if (file == nullptr)
-        return 0;
-    char content[64] = {};
-    const size_t length = std::fread(content, 1, sizeof content - 1, file);
-    std::fclose(file);
+std::string LastPart(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+// The device's own name: its path under /dev with "/" as "_"; outside /dev its last part.
+std::string DeviceName(const std::string& userPath) {
+    std::string device = RealPath(userPath);
+    if (device.empty())
+        device = userPath;
+    constexpr std::string_view dev = "/dev/";
+    std::string name = device.rfind(dev, 0) == 0 ? device.substr(dev.size()) : LastPart(device);
+    for (char& c : name) {
+        if (c == '/')
+            c = '_';
+    }
+    return name;
+}
+
+// The process id the content names: ASCII (with blanks before it), or the four binary bytes
+// some older programs write. 0 when it names none.
+int PidIn(const char* content, size_t length) {
     int pid = 0;
     if (length == sizeof(int) && content[0] != ' ' && (content[0] < '0' || content[0] > '9'))
         std::memcpy(&pid, content, sizeof pid);
@@ -42,55 +63,178 @@ bool IsAlive(int pid) {
     return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
+// When the process started, in seconds since the epoch; nothing when /proc does not tell.
+std::optional<double> ProcessStart(int pid) {
+    const std::string stat = ReadFirstLine("/proc/" + std::to_string(pid) + "/stat");
+    const size_t end = stat.rfind(')');
+    if (end == std::string::npos)
+        return std::nullopt;
+    std::istringstream fields(stat.substr(end + 1));
+    std::string field;
+    // After the command come the state (field 3) ... and the start time (field 22), in clock
+    // ticks since boot.
+    for (int i = 3; i <= 22 && fields >> field; ++i) {
+    }
+    if (!fields)
+        return std::nullopt;
+    std::ifstream kernelStat("/proc/stat");
+    for (std::string line; std::getline(kernelStat, line);) {
+        if (line.rfind("btime ", 0) == 0) {
+            const double ticks = std::strtod(field.c_str(), nullptr);
+            return std::strtod(line.c_str() + 6, nullptr) + ticks / double(::sysconf(_SC_CLK_TCK));
+        }
+    }
+    return std::nullopt;
+}
+
+bool StartedAfter(int pid, const timespec& written) {
+    const std::optional<double> start = ProcessStart(pid);
+    const double writtenAt = double(written.tv_sec) + double(written.tv_nsec) / 1e9;
+    return start && *start > writtenAt + StartTimeSlackSeconds;
+}
+
+LockCheck CannotTell(LockCheck check, std::string whyNot) {
+    check.state = LockCheck::State::CannotTell;
+    check.whyNot = std::move(whyNot);
+    return check;
+}
+
+const char* KindOf(mode_t mode) {
+    if (S_ISFIFO(mode))
+        return "is a named pipe";
+    if (S_ISDIR(mode))
+        return "is a folder";
+    if (S_ISSOCK(mode))
+        return "is a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "is a device";
+    return "is not a regular file";
+}
+
+// A stale lock is removed only while it is still the file that was read: a program that took
+// the name meanwhile keeps its lock.
+void RemoveStale(const LockCheck& stale) {
+    struct stat now {};
+    if (::lstat(stale.lockFile.c_str(), &now) == 0 && now.st_dev == stale.fileDevice &&
+        now.st_ino == stale.fileInode)
+        ::unlink(stale.lockFile.c_str());
+}
+
+// A complete lock file of this process under a temporary name in the folder, mode 0644 whatever
+// the umask; empty when the folder cannot be written.
+std::string WriteTemporaryLock(const std::string& lockDir) {
+    std::string name = lockDir + "/LTMP.XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    char content[16];
+    const int length = std::snprintf(content, sizeof content, "%10d\n", ::getpid());
+    const bool written = ::fchmod(fd, 0644) == 0 &&
+                         ::write(fd, content, static_cast<size_t>(length)) == length;
+    ::close(fd);
+    if (!written) {
+        ::unlink(name.c_str());
+        return {};
+    }
+    return name;
+}
+
 } // namespace
 
 std::string DefaultLockDirectory() {
     return IsDirectory("/run/lock") ? "/run/lock" : "/var/lock";
 }
 
-std::string LockFileFor(const std::string& lockDir, const std::string& devicePath) {
-    std::string device = RealPath(devicePath);
-    if (device.empty())
-        device = devicePath;
-    constexpr std::string_view dev = "/dev/";
-    std::string name = device.rfind(dev, 0) == 0 ? device.substr(dev.size())
-                                                 : device.substr(device.rfind('/') + 1);
-    for (char& c : name) {
-        if (c == '/')
-            c = '_';
+std::vector<std::string> LockFilesFor(const std::string& lockDir, const std::string& userPath) {
+    std::vector<std::string> files{lockDir + "/LCK.." + LastPart(userPath)};
+    const std::string own = lockDir + "/LCK.." + DeviceName(userPath);
+    if (own != files.front())
+        files.push_back(own);
+    return files;
+}
+
+LockCheck ReadLock(const std::string& lockFile) {
+    LockCheck check;
+    check.lockFile = lockFile;
+    const int fd =
+        ::open(lockFile.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return check;
+        if (errno == ELOOP)
+            return CannotTell(check, "is a link");
+        return CannotTell(check, std::string("cannot be read (") + std::strerror(errno) + ")");
     }
-    return lockDir + "/LCK.." + name;
-}
-
-std::optional<LockHolder> LockHolderOf(const std::string& lockDir, const std::string& devicePath) {
-    const std::string lockFile = LockFileFor(lockDir, devicePath);
-    const int pid = LockedPid(lockFile);
-    if (pid == 0 || pid == ::getpid() || !IsAlive(pid))
-        return std::nullopt;
-    return LockHolder{pid, ReadFirstLine("/proc/" + std::to_string(pid) + "/comm"), lockFile};
-}
-
-bool TakeLock(const std::string& lockDir, const std::string& devicePath) {
-    const std::string lockFile = LockFileFor(lockDir, devicePath);
-    const int holder = LockedPid(lockFile);
-    if (holder != 0 && holder != ::getpid() && IsAlive(holder))
-        return false;
-    if (holder != 0)
-        ::unlink(lockFile.c_str()); // stale, or ours from before
-    const int fd = ::open(lockFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    char content[16];
-    const int length = std::snprintf(content, sizeof content, "%10d\n", ::getpid());
-    const bool written = ::write(fd, content, static_cast<size_t>(length)) == length;
+    struct stat status {};
+    char content[MaxLockFileSize + 1] = {};
+    ssize_t length = -1;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= MaxLockFileSize)
+        length = ::read(fd, content, MaxLockFileSize);
     ::close(fd);
-    if (!written)
-        ::unlink(lockFile.c_str());
-    return written;
+    check.fileDevice = status.st_dev;
+    check.fileInode = status.st_ino;
+    if (!S_ISREG(status.st_mode))
+        return CannotTell(check, KindOf(status.st_mode));
+    if (status.st_size > MaxLockFileSize)
+        return CannotTell(check, "is larger than a lock file");
+    if (length < 0)
+        return CannotTell(check, "cannot be read");
+
+    check.pid = PidIn(content, static_cast<size_t>(length));
+    if (check.pid == ::getpid()) {
+        check.state = LockCheck::State::Mine;
+    } else if (check.pid == 0 || !IsAlive(check.pid) || StartedAfter(check.pid, status.st_mtim)) {
+        check.state = LockCheck::State::Stale;
+    } else {
+        check.state = LockCheck::State::Held;
+        check.command = ReadFirstLine("/proc/" + std::to_string(check.pid) + "/comm");
+    }
+    return check;
 }
 
-void ReleaseLock(const std::string& lockDir, const std::string& devicePath) {
-    const std::string lockFile = LockFileFor(lockDir, devicePath);
-    if (LockedPid(lockFile) == ::getpid())
-        ::unlink(lockFile.c_str());
+std::optional<LockCheck> LockRefusal(const std::string& lockDir, const std::string& userPath) {
+    for (const std::string& file : LockFilesFor(lockDir, userPath)) {
+        LockCheck check = ReadLock(file);
+        if (check.Refuses())
+            return check;
+    }
+    return std::nullopt;
+}
+
+std::optional<LockCheck> PortLock::Take(const std::string& lockDir, const std::string& userPath) {
+    Release();
+    const std::string temporary = WriteTemporaryLock(lockDir);
+    std::optional<LockCheck> refusal;
+    for (const std::string& file : LockFilesFor(lockDir, userPath)) {
+        // A stale lock is replaced once; a second stale one in a row is left to the next open.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!temporary.empty() && ::link(temporary.c_str(), file.c_str()) == 0) {
+                m_created.push_back(file);
+                break;
+            }
+            const LockCheck check = ReadLock(file);
+            if (check.Refuses())
+                refusal = check;
+            if (check.state == LockCheck::State::Stale)
+                RemoveStale(check);
+            else if (check.state != LockCheck::State::Absent || temporary.empty())
+                break; // refused, this process's own, or the folder cannot be written
+        }
+        if (refusal)
+            break;
+    }
+    if (!temporary.empty())
+        ::unlink(temporary.c_str());
+    if (refusal)
+        Release();
+    return refusal;
+}
+
+void PortLock::Release() {
+    for (const std::string& file : m_created) {
+        const LockCheck check = ReadLock(file);
+        if (check.state == LockCheck::State::Mine)
+            ::unlink(file.c_str());
+    }
+    m_created.clear();
 }

@@ -5,17 +5,28 @@
 #include "builds/program.h"
 #include "port/port_handlers.h"
 #include "serial/linux_baud.h"
+#include "serial/open_advice.h"
 #include "tests/support/beep_counter.h"
+#include "tests/support/descriptors.h"
 #include "tests/support/pty_pair.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
+#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(TByteSize)
 Q_DECLARE_METATYPE(TParity)
@@ -221,32 +232,103 @@ private slots:
         QTest::addColumn<bool>("busy");
         QTest::addColumn<QString>("detail");
         QTest::newRow("missing") << false << "No serial device is present as COM1";
-        QTest::newRow("busy") << true
-                              << QStringLiteral("It is open in %1 (process %2)")
-                                     .arg(QCoreApplication::applicationName())
-                                     .arg(QCoreApplication::applicationPid());
+        QTest::newRow("busy") << true << "It is open in flock (process %1)";
     }
     void missingAndBusyDevices() {
         QFETCH(bool, busy);
         QFETCH(QString, detail);
-        QtNoticeChannel otherChannel;
-        TComm other(otherChannel);
-        if (busy) {
-            other.SetCommName(m_pty->SlavePath());
-            other.OpenPort();
-        } else {
+        QProcess holder;
+        if (busy)
+            detail = detail.arg(HoldLocked(holder, m_pty->SlavePath()));
+        else
             Form().Comm1.SetDeviceLister([] { return std::vector<std::string>{}; });
-        }
         Form().Button10->click();
         QVERIFY(OpenErrorReport());
         QCOMPARE(OpenErrorReport()->text(), QStringLiteral("Error opening serial port."));
-        QVERIFY2(OpenErrorReport()->informativeText().contains(detail),
-                 qPrintable(OpenErrorReport()->informativeText()));
+        QVERIFY2(ShownDetail().contains(detail), qPrintable(ShownDetail()));
         QVERIFY(!Form().Comm1.IsOpen());
         QCOMPARE(Form().State.PortOpened, 0);
         QVERIFY(Form().Button10->isEnabled());
         QVERIFY(!Form().Button11->isEnabled());
         QCOMPARE(Form().Button6->text(), QStringLiteral("About"));
+    }
+
+    // The reason and the device's path stand on lines of their own, and the path is not broken,
+    // though the box wraps the other lines at half that width; the box's message stays "Error
+    // opening serial port.".
+    void errorLinesForALongPath() {
+        QTemporaryDir dir;
+        QString folder = dir.path();
+        while (folder.size() < 60)
+            folder += QStringLiteral("/a-folder-with-a-long-name");
+        QVERIFY(QDir().mkpath(folder));
+        const QString link = folder + QStringLiteral("/ttyUSB-adapter-on-the-bench");
+        QVERIFY(QFile::link(QString::fromStdString(m_pty->SlavePath()), link));
+        QProcess holder;
+        const qint64 pid = HoldLocked(holder, link.toStdString());
+        Form().Comm1.SetDeviceLister([link] { return std::vector{link.toStdString()}; });
+        Form().Button10->click();
+        QMessageBox* box = OpenErrorReport();
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("Error opening serial port."));
+        const QStringList lines = ShownDetail().split(u'\n');
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], QStringLiteral("Device or resource busy"));
+        QCOMPARE(lines[1], link);
+        QCOMPARE(lines[2], QStringLiteral("It is open in flock (process %1), sleep").arg(pid) +
+                               lines[2].mid(lines[2].indexOf(QStringLiteral(" (process"), 30)));
+
+        // The box as laid out: the path's line takes one line of the label.
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        QVERIFY(label);
+        QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(link),
+                 qPrintable(QStringLiteral("%1 < %2").arg(label->width()).arg(
+                     label->fontMetrics().horizontalAdvance(link))));
+        QTextDocument laidOut;
+        laidOut.setDocumentMargin(0);
+        laidOut.setDefaultFont(label->font());
+        laidOut.setHtml(label->text());
+        laidOut.setTextWidth(label->width());
+        const QTextBlock pathBlock = laidOut.findBlockByNumber(1);
+        QCOMPARE(pathBlock.text(), link);
+        laidOut.documentLayout()->blockBoundingRect(pathBlock); // lays the block out
+        QCOMPARE(pathBlock.layout()->lineCount(), 1);
+    }
+
+    // A file planted as the port's lock file that is no plain lock file (a pipe, which would
+    // block whoever reads it, or a link to another terminal): Open COM answers at once, refuses
+    // the port, and opens nothing through the file.
+    void plantedLockFile_data() {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("named pipe") << true;
+        QTest::newRow("link to another terminal") << false;
+    }
+    void plantedLockFile() {
+        QFETCH(bool, pipe);
+        QTemporaryDir locks;
+        Form().Comm1.SetLockDirectory(locks.path().toStdString());
+        const QString lock = locks.filePath(
+            "LCK.." + QString::fromStdString(m_pty->SlavePath()).mid(5).replace('/', '_'));
+        PtyPair other;
+        if (pipe)
+            QVERIFY(::mkfifo(lock.toLocal8Bit().constData(), 0666) == 0);
+        else
+            QVERIFY(QFile::link(QString::fromStdString(other.SlavePath()), lock));
+        QElapsedTimer answered;
+        answered.start();
+        Form().Button10->click();
+        QVERIFY(answered.elapsed() < 1000);
+        QVERIFY(OpenErrorReport());
+        QCOMPARE(OpenErrorReport()->text(), QStringLiteral("Error opening serial port."));
+        QVERIFY2(ShownDetail().contains(QStringLiteral("cannot be told: its lock file ") + lock),
+                 qPrintable(ShownDetail()));
+        QVERIFY(!Form().Comm1.IsOpen());
+        QVERIFY(Form().Button10->isEnabled());
+        if (pipe)
+            QCOMPARE(DescriptorsOn(lock.toStdString()), 0);
+        QCOMPARE(DescriptorsOn(other.SlavePath()), 1); // the test's own
+        QCOMPARE(DescriptorsOn(m_pty->SlavePath()), 1);
     }
 
     // While closed the selectors only hold the choice; no notice, no change on the component.
@@ -306,22 +388,28 @@ private slots:
         QCOMPARE(Form().Comm1.DevicePath(), second);
     }
 
-    // The port's lock file is there while it is open and gone after Close COM, and after Exit.
-    void lockFileWhileOpen() {
+    // The port's lock files are there while it is open, under the last part of its path as
+    // minicom names it and under the device's own name; gone after Close COM, and after Exit.
+    void lockFilesWhileOpen() {
         QTemporaryDir locks;
         Form().Comm1.SetLockDirectory(locks.path().toStdString());
-        const QString lockFile = locks.filePath(
-            "LCK.." + QString::fromStdString(m_pty->SlavePath()).mid(5).replace('/', '_'));
+        const QString path = QString::fromStdString(m_pty->SlavePath());
+        const QStringList lockFiles{locks.filePath("LCK.." + path.section('/', -1)),
+                                    locks.filePath("LCK.." + path.mid(5).replace('/', '_'))};
+        const auto present = [&] {
+            return std::ranges::all_of(lockFiles, [](const QString& f) { return QFile::exists(f); });
+        };
+        const auto gone = [&] { return QDir(locks.path()).isEmpty(QDir::Files | QDir::System); };
         Form().Button10->click();
-        QVERIFY(QFile::exists(lockFile));
+        QVERIFY(present());
         Form().Button11->click();
-        QVERIFY(!QFile::exists(lockFile));
+        QVERIFY(gone());
 
         Form().Button10->click();
-        QVERIFY(QFile::exists(lockFile));
+        QVERIFY(present());
         Form().Button9->click(); // Exit; the program then ends
         m_program.reset();
-        QVERIFY(!QFile::exists(lockFile));
+        QVERIFY(gone());
         m_program = std::make_unique<Program>(MultiChannelBuild());
     }
 
@@ -356,6 +444,36 @@ private slots:
         QVERIFY(Form().Button10->isEnabled());
     }
 
+    // After a port choice that fails, a settings change tries the chosen name again; it never
+    // opens the device the port had before. Choosing that port again opens it.
+    void settingsChangeAfterAFailedPortChoice() {
+        Form().Button10->click();
+        QVERIFY(Form().Comm1.IsOpen());
+        Form().ComboBox1->setCurrentIndex(8); // COM9: no such device here
+        emit Form().ComboBox1->activated(8);
+        QVERIFY(OpenErrorReport());
+        delete OpenErrorReport();
+
+        Form().ComboBox2->setCurrentIndex(29);
+        emit Form().ComboBox2->activated(29);
+        QVERIFY(OpenErrorReport());
+        QCOMPARE(OpenErrorReport()->text(), QStringLiteral("Error opening serial port."));
+        QVERIFY2(ShownDetail().contains(QStringLiteral("COM9")), qPrintable(ShownDetail()));
+        QVERIFY(!Form().Comm1.IsOpen());
+        QCOMPARE(DescriptorsOn(m_pty->SlavePath()), 1); // the test's own
+        QVERIFY(!Form().Button10->isEnabled());
+        QVERIFY(Form().Button11->isEnabled());
+        QCOMPARE(Form().State.PortOpened, 1);
+        QCOMPARE(Form().ComboBox1->currentText(), QStringLiteral("COM9"));
+        delete OpenErrorReport();
+
+        Form().ComboBox1->setCurrentIndex(0);
+        emit Form().ComboBox1->activated(0);
+        QVERIFY(Form().Comm1.IsOpen());
+        QCOMPARE(LineSpeed(), 115200u);
+        QVERIFY(!OpenErrorReport());
+    }
+
     void portEntriesNameTheirDevice() {
         ShowPortDevices(Form());
         for (int i = 0; i < Form().ComboBox1->count(); ++i)
@@ -376,6 +494,24 @@ private slots:
 
 private:
     TForm1& Form() { return m_program->Form1; }
+    // The error box's detail as its lines read.
+    static QString ShownDetail() {
+        return QTextDocumentFragment::fromHtml(OpenErrorReport()->informativeText()).toPlainText();
+    }
+    // Another program holds the device locked (flock(1), and the sleep it runs); its process id.
+    static qint64 HoldLocked(QProcess& holder, const std::string& device) {
+        holder.start(QStringLiteral("flock"), {QString::fromStdString(device),
+                                               QStringLiteral("sleep"), QStringLiteral("60")});
+        if (!holder.waitForStarted())
+            return -1;
+        // Held once the command runs with the locked descriptor.
+        QElapsedTimer wait;
+        wait.start();
+        while (!QString::fromStdString(BusyAdvice(device)).contains(QStringLiteral("sleep (")) &&
+               wait.elapsed() < 5000)
+            QTest::qWait(10);
+        return holder.processId();
+    }
     QString NoticeBody() const { return m_program->Form2.Label1->text(); }
     std::uint32_t LineSpeed() const {
         std::uint32_t baud = 0;

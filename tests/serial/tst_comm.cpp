@@ -74,7 +74,7 @@ void TstComm::openErrors_data() {
     QTest::addColumn<QString>("reasonPart");
 
     QTest::newRow("missing device") << "/dev/ttyNoSuchPort9" << "Error opening serial port"
-                                    << "No such file or directory: /dev/ttyNoSuchPort9";
+                                    << "No such file or directory\n/dev/ttyNoSuchPort9";
     QTest::newRow("COM name without a device")
         << "COM3" << "Error opening serial port" << "COM3";
     QTest::newRow("not a COM name") << "ttyUSB0" << "Error opening serial port" << "ttyUSB0";
