@@ -25,6 +25,31 @@ private slots:
         QVERIFY(!(notices.windowFlags() & Qt::WindowMinimizeButtonHint));
     }
 
+    // The fixed texts of the notice window show whole in their fixed boxes: the version label is
+    // 96 x 13 pixels, and its text takes a font small enough for it.
+    void fixedTextsFitTheirBoxes() {
+        Program program(MultiChannelBuild());
+        TForm2& notices = program.Form2;
+        QCOMPARE(notices.Label6->geometry(), QRect(3, 64, 96, 13));
+        QCOMPARE(notices.Label2->geometry(), QRect(3, 48, 71, 13));
+        QCOMPARE(notices.Label3->geometry(), QRect(202, 48, 67, 13));
+        QCOMPARE(notices.Label4->geometry(), QRect(180, 64, 89, 13));
+        for (const QLabel* label : {notices.Label2, notices.Label3, notices.Label4, notices.Label6}) {
+            const QFontMetrics metrics(label->font());
+            const QString size = QStringLiteral("%1: %2 x %3 px at %4 px")
+                                     .arg(label->objectName())
+                                     .arg(metrics.horizontalAdvance(label->text()))
+                                     .arg(metrics.height())
+                                     .arg(label->font().pixelSize());
+            qInfo("%s", qPrintable(size));
+            QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->width(), qPrintable(size));
+            QVERIFY2(metrics.height() <= label->height(), qPrintable(size));
+            QVERIFY(label->font().pixelSize() <= 11);
+        }
+        // The OK button beside the version label is not covered by it.
+        QVERIFY(!notices.Label6->geometry().intersects(notices.Button1->geometry()));
+    }
+
     // One window: a second notice replaces the body and caption of the first; the main window
     // stays usable and nothing waits for OK.
     void secondNoticeReplacesFirst() {
