@@ -53,9 +53,11 @@ void TestDeviceCycles::lossAndReturnDuringAStream() {
     form.ComboBox6->setCurrentIndex(0);
 
     const VanishingFarEnd* sender = nullptr;
-    qint64 checked = 0, outOfOrder = 0;
+    qint64 checked = 0, outOfOrder = 0, received = 0;
     form.Comm1.OnReceiveData = [&, handler = form.Comm1.OnReceiveData](
                                    TComm& comm, const uint8_t* buffer, uint16_t length) {
+        if (sender)
+            received += length;
         // What the driver still held as the far end closed may come out of order: only what was
         // read before is compared.
         if (sender && !sender->Vanishing()) {
@@ -80,7 +82,7 @@ void TestDeviceCycles::lossAndReturnDuringAStream() {
             QTRY_VERIFY_WITH_TIMEOUT(form.Comm1.IsOpen() && !form.State.WaitingForPort,
                                      ReconnectMs);
         }
-        checked = outOfOrder = 0;
+        checked = outOfOrder = received = 0;
         VanishingFarEnd farEnd(*pty, VanishingFarEnd::Role::Sender,
                                std::chrono::milliseconds(10 + random.bounded(50)));
         sender = &farEnd;
@@ -88,8 +90,11 @@ void TestDeviceCycles::lossAndReturnDuringAStream() {
         farEnd.Join();
         QTRY_VERIFY_WITH_TIMEOUT(form.State.WaitingForPort, ReconnectMs);
         sender = nullptr;
-        QVERIFY2(outOfOrder == 0, qPrintable(QStringLiteral("cycle %1").arg(cycle)));
-        QVERIFY(checked <= farEnd.Sent());
+        const QString where = QStringLiteral("cycle %1").arg(cycle);
+        QVERIFY2(outOfOrder == 0, qPrintable(where));
+        // Every cycle brings data, and no more than the far end sent.
+        QVERIFY2(received > 0, qPrintable(where));
+        QVERIFY2(checked <= received && received <= farEnd.Sent(), qPrintable(where));
         if (cycle == 0) { // every cycle ends waiting like this
             descriptorsBefore = OpenDescriptorCount();
             residentBefore = ProcStatusKiB("VmRSS");
