@@ -42,7 +42,8 @@ public:
         }
         if (!type.isEmpty())
             WriteFile(entry + "/type", type + "\n");
-        WriteFile(entry + "/console", console + "\n");
+        if (!console.isEmpty())
+            WriteFile(entry + "/console", console + "\n");
         // A link to a character device counts as the device node.
         if (node)
             QFile::link("/dev/null", Dev() + "/" + name);
@@ -76,6 +77,7 @@ private slots:
     void leavesOutWhatIsNoSerialPort();
     void namedDevicesComeFirst();
     void describesUsbDevices();
+    void neverListsTheConsole_data();
     void neverListsTheConsole();
 };
 
@@ -201,14 +203,25 @@ void TstPortNames::describesUsbDevices() {
     QVERIFY(plain.byId.empty() && plain.manufacturer.empty() && plain.serialNumber.empty());
 }
 
-// On this machine and in CI a serial console may exist; it must never become a COM port.
+// A machine whose console is its serial port (console=ttyS0 on the kernel command line, as on
+// this project's build machines): that port is never a COM port, its twin beside it is.
+void TstPortNames::neverListsTheConsole_data() {
+    QTest::addColumn<QByteArray>("active");  // /sys/class/tty/console/active
+    QTest::addColumn<QByteArray>("attribute"); // ttyS0's own console attribute; "" for none
+    QTest::newRow("told both ways") << QByteArray("ttyS0") << QByteArray("Y");
+    QTest::newRow("told by the console list alone") << QByteArray("tty0 ttyS0") << QByteArray();
+    QTest::newRow("told by its attribute alone") << QByteArray("tty0") << QByteArray("Y");
+}
+
 void TstPortNames::neverListsTheConsole() {
-    for (const std::string& device : ListSerialDevices()) {
-        const QString name = QString::fromStdString(device).section('/', -1);
-        QFile console(QString("/sys/class/tty/%1/console").arg(name));
-        if (console.open(QIODevice::ReadOnly))
-            QVERIFY2(!console.readAll().startsWith('Y'), qPrintable(name));
-    }
+    QFETCH(QByteArray, active);
+    QFETCH(QByteArray, attribute);
+    FakeSystem system;
+    system.AddTty("ttyS0", "pnp", {}, "4", attribute);
+    system.AddTty("ttyS1", "pnp", {}, "4");
+    QVERIFY(QDir().mkpath(system.Sys() + "/console"));
+    QVERIFY(WriteFile(system.Sys() + "/console/active", active + "\n"));
+    QCOMPARE(system.Listed(), QStringList{"ttyS1"});
 }
 
 QTEST_GUILESS_MAIN(TstPortNames)
