@@ -4,6 +4,7 @@
 #include "app/selector.h"
 #include "builds/build_profiles.h"
 #include "builds/program.h"
+#include "tests/support/modem_line_shim.h"
 #include "tests/support/open_on_device.h"
 #include "tests/support/pty_pair.h"
 
@@ -136,8 +137,67 @@ private slots:
         QVERIFY(!OpenErrorReport());
     }
 
+    // With modem lines and line counters, as a USB adapter or an on-board UART has them: the
+    // lamps follow the input lines and the driver's ring and carrier events, the counters show
+    // the line errors since the port opened, and the DTR and RTS switches set their lines and
+    // are kept when a selector change reopens the port.
+    void modemLinesAndCounters() {
+        Form().Button11->click();
+        ModemLineShim shim(*m_pty);
+        shim.Count(&serial_icounter_struct::frame, 5); // before the port opened: not shown
+        QVERIFY(OpenCom1On(*m_program, m_pty->SlavePath()));
+        PortStatusWindow& status = m_program->PortStatus;
+        status.ShowStatus();
+        QVERIFY(!status.ModemState->isVisible());
+        QCOMPARE(LitLamps(status), QStringLiteral("CTS DSR DCD"));
+        QCOMPARE(status.LineErrors->text(),
+                 QStringLiteral("Overrun 0, Framing 0, Parity 0, Break 0, Buffer overrun 0"));
+        QVERIFY(status.Dtr->isChecked() && status.Rts->isChecked());
+
+        shim.SetInputs(TIOCM_RNG, TIOCM_CTS);
+        shim.Count(&serial_icounter_struct::rng);
+        shim.Count(&serial_icounter_struct::frame, 2);
+        shim.Count(&serial_icounter_struct::overrun);
+        QTRY_COMPARE(LitLamps(status), QStringLiteral("DSR DCD RI"));
+        QTRY_COMPARE(status.LineErrors->text(),
+                     QStringLiteral("Overrun 1, Framing 2, Parity 0, Break 0, Buffer overrun 0"));
+
+        status.Dtr->click();
+        QCOMPARE(status.Message->text(), QStringLiteral("DTR is off."));
+        status.Rts->click();
+        QCOMPARE(status.Message->text(), QStringLiteral("RTS is off."));
+        QCOMPARE(shim.Lines() & (TIOCM_DTR | TIOCM_RTS), 0);
+        QCOMPARE(Form().Comm1.DtrControl(), TDtrControl::DtrDisable);
+        QCOMPARE(Form().Comm1.RtsControl(), TRtsControl::RtsDisable);
+
+        // The device raises both lines as the port opens again; the settings drop them.
+        Form().ComboBox2->setCurrentIndex(29);
+        emit Form().ComboBox2->activated(29);
+        QVERIFY(Form().Comm1.IsOpen());
+        QCOMPARE(shim.Lines() & (TIOCM_DTR | TIOCM_RTS), 0);
+        status.UpdateNow();
+        QVERIFY(!status.Dtr->isChecked() && !status.Rts->isChecked());
+        QCOMPARE(status.LineErrors->text(),
+                 QStringLiteral("Overrun 0, Framing 0, Parity 0, Break 0, Buffer overrun 0"));
+
+        status.Dtr->click();
+        QCOMPARE(shim.Lines() & (TIOCM_DTR | TIOCM_RTS), TIOCM_DTR);
+        QCOMPARE(status.Message->text(), QStringLiteral("DTR is on."));
+        QVERIFY(!OpenErrorReport());
+        Form().Button11->click(); // before the shim goes
+    }
+
 private:
     TForm1& Form() { return m_program->Form1; }
+    // The names of the lamps lit, in their order.
+    static QString LitLamps(const PortStatusWindow& status) {
+        QStringList lit;
+        for (const QLabel* lamp : status.Lamps) {
+            if (lamp->isVisible() && lamp->property("lit").toBool())
+                lit << lamp->objectName();
+        }
+        return lit.join(u' ');
+    }
 
     std::unique_ptr<PtyPair> m_pty;
     std::unique_ptr<Program> m_program;
