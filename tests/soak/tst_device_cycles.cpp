@@ -30,6 +30,8 @@ namespace {
 
 constexpr int Cycles = ScaledForBuild(100, 20);
 constexpr int ReconnectMs = 3000;
+// A whole number of the counting pattern's rounds, so that the far end's stream goes on with it.
+constexpr qint64 FirstWords = 256;
 
 void MakeRaw(const PtyPair& pty) {
     termios tio{};
@@ -52,15 +54,16 @@ void TestDeviceCycles::lossAndReturnDuringAStream() {
     form.Comm1.SetLockDirectory(dir.path().toStdString());
     form.ComboBox6->setCurrentIndex(0);
 
+    bool counting = false;
     const VanishingFarEnd* sender = nullptr;
     qint64 checked = 0, outOfOrder = 0, received = 0;
     form.Comm1.OnReceiveData = [&, handler = form.Comm1.OnReceiveData](
                                    TComm& comm, const uint8_t* buffer, uint16_t length) {
-        if (sender)
+        if (counting)
             received += length;
         // What the driver still held as the far end closed may come out of order: only what was
         // read before is compared.
-        if (sender && !sender->Vanishing()) {
+        if (counting && !(sender && sender->Vanishing())) {
             for (uint16_t i = 0; i < length; ++i, ++checked)
                 outOfOrder += buffer[i] != static_cast<uint8_t>(checked & 0xFF);
         }
@@ -82,19 +85,24 @@ void TestDeviceCycles::lossAndReturnDuringAStream() {
             QTRY_VERIFY_WITH_TIMEOUT(form.Comm1.IsOpen() && !form.State.WaitingForPort,
                                      ReconnectMs);
         }
+        const QString where = QStringLiteral("cycle %1").arg(cycle);
         checked = outOfOrder = received = 0;
+        counting = true;
+        // Every cycle brings data: the device's first words, before the stream that ends in the
+        // loss, must reach the window, however loaded the machine.
+        QVERIFY(pty->Send(CountingBytes(FirstWords)));
+        QTRY_VERIFY2_WITH_TIMEOUT(received == FirstWords, qPrintable(where), ReconnectMs);
         VanishingFarEnd farEnd(*pty, VanishingFarEnd::Role::Sender,
                                std::chrono::milliseconds(10 + random.bounded(50)));
         sender = &farEnd;
         QTRY_VERIFY_WITH_TIMEOUT(farEnd.Gone(), ReconnectMs);
         farEnd.Join();
         QTRY_VERIFY_WITH_TIMEOUT(form.State.WaitingForPort, ReconnectMs);
+        counting = false;
         sender = nullptr;
-        const QString where = QStringLiteral("cycle %1").arg(cycle);
         QVERIFY2(outOfOrder == 0, qPrintable(where));
-        // Every cycle brings data, and no more than the far end sent.
-        QVERIFY2(received > 0, qPrintable(where));
-        QVERIFY2(checked <= received && received <= farEnd.Sent(), qPrintable(where));
+        // No more arrived than was sent.
+        QVERIFY2(checked <= received && received <= FirstWords + farEnd.Sent(), qPrintable(where));
         if (cycle == 0) { // every cycle ends waiting like this
             descriptorsBefore = OpenDescriptorCount();
             residentBefore = ProcStatusKiB("VmRSS");
