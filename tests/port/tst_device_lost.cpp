@@ -330,7 +330,7 @@ private slots:
         m_pty->CloseMaster();
         QTRY_VERIFY(Form().State.WaitingForPort);
         QTRY_VERIFY(Notices().isVisible());
-        QTest::qWait(50); // what the window system does with the shown notice
+        HandleWindowSystemEvents();
         QCOMPARE(QApplication::activeWindow(), &Form());
         QCOMPARE(QApplication::focusWidget(), Form().Edit4);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("34"));
@@ -340,7 +340,7 @@ private slots:
         Replug(again);
         QTRY_VERIFY(Form().Comm1.IsOpen());
         QTRY_VERIFY(Notices().isVisible());
-        QTest::qWait(50);
+        HandleWindowSystemEvents();
         QCOMPARE(QApplication::activeWindow(), &Form());
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("56"));
         QCOMPARE(Form().Edit4->text(), QStringLiteral("123456"));
@@ -363,6 +363,12 @@ private:
                           "LCK.." + QString::fromStdString(pty.SlavePath()).mid(5).replace('/', '_')};
         names.sort();
         return names;
+    }
+    // What the window system answers to a window shown: an activation, and whatever that
+    // activation brings about in turn, each queued by the one before.
+    static void HandleWindowSystemEvents() {
+        for (int round = 0; round < 4; ++round)
+            QCoreApplication::processEvents();
     }
     static void MakeRaw(const PtyPair& pty) {
         termios tio{};
