@@ -5,9 +5,9 @@
 #include <cstdint>
 
 // State the main window's handlers share. Only PortOpened, WaitingForPort and RunningTotal carry a
-// value from
-// one handler call to a later one; the two byte areas are scratch space that every user
-// fills before reading and zeroes after use.
+// value from one handler call to a later one; the two byte areas are scratch space that every
+// user fills before reading and zeroes after use. Handlers ask about the port through the
+// predicates of app/port_state.h, one for each question.
 struct MainState {
     static constexpr int AreaSize = 2048;
 

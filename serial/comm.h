@@ -96,8 +96,6 @@ public:
     // The device the port used when it was last open, as it was identified then.
     const DeviceIdentity& LastDevice() const { return m_lastDevice; }
     const std::string& LastDevicePath() const { return m_lastDevice.description.devicePath; }
-    // The lock files the open port holds.
-    const std::vector<std::string>& LockFiles() const { return m_lock.Held(); }
     // The bytes WriteBytes queued that the port never sent, because the device failed or the
     // port closed first; counted when the port last closed.
     size_t UnsentBytes() const { return m_unsentBytes; }

@@ -66,7 +66,6 @@ public:
     std::optional<LockCheck> Take(const std::string& lockDir, const std::string& userPath);
     // Removes the files it created, each only while it still names this process.
     void Release();
-    const std::vector<std::string>& Held() const { return m_created; }
 
 private:
     std::vector<std::string> m_created;
