@@ -55,14 +55,20 @@ void DeviceWatch::Start(const std::string& path, std::function<void()> changed) 
     m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_fd < 0)
         return StartPolling();
-    m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
-    connect(m_notifier.get(), &QSocketNotifier::activated, this, &DeviceWatch::ReadEvents);
+    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &DeviceWatch::ReadEvents);
     Arm();
 }
 
 void DeviceWatch::Stop() {
     m_poll.stop();
-    m_notifier.reset();
+    // Stop may be reached from the notifier's own signal (a change that ends the wait); the
+    // watch, its parent, deletes it at the latest.
+    if (m_notifier) {
+        m_notifier->setEnabled(false);
+        m_notifier->deleteLater();
+        m_notifier = nullptr;
+    }
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;

@@ -5,7 +5,6 @@
 #include <QTimer>
 
 #include <functional>
-#include <memory>
 #include <string>
 
 class QSocketNotifier;
@@ -43,7 +42,7 @@ private:
     int m_fd = -1;
     int m_watch = -1;
     std::string m_watchedFolder;
-    std::unique_ptr<QSocketNotifier> m_notifier;
+    QSocketNotifier* m_notifier = nullptr;
     QTimer m_poll;
     std::string m_lastSeen; // what the path led to at the last look
 };
