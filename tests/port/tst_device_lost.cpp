@@ -8,6 +8,7 @@
 #include "builds/program.h"
 #include "port/device_watch.h"
 #include "serial/linux_baud.h"
+#include "tests/support/child_program.h"
 #include "tests/support/descriptors.h"
 #include "tests/support/open_on_device.h"
 #include "tests/support/pty_pair.h"
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -216,12 +216,13 @@ private slots:
     void deviceBackButLockedByAnother() {
         m_pty->CloseMaster();
         QTRY_VERIFY(Form().State.WaitingForPort);
-        QProcess holder;
-        holder.start(QStringLiteral("sleep"), {QStringLiteral("60")});
-        QVERIFY(holder.waitForStarted());
+        ChildProgram holder;
+        QVERIFY(holder.Start(QStringLiteral("sleep"), {QStringLiteral("60")}));
+        QTRY_VERIFY(ReadFirstLineOf("/proc/" + QString::number(holder.Pid()) + "/comm") ==
+                    QStringLiteral("sleep")); // the program runs, not the test's fork of it
         QFile lock(m_locks.filePath(QStringLiteral("LCK..ttyV0")));
         QVERIFY(lock.open(QIODevice::WriteOnly));
-        lock.write(QByteArray::number(holder.processId()).rightJustified(10, ' ') + "\n");
+        lock.write(QByteArray::number(holder.Pid()).rightJustified(10, ' ') + "\n");
         lock.close();
         PtyPair again;
         Replug(again);
@@ -232,9 +233,7 @@ private slots:
         QCOMPARE(Notices().Label1->text(),
                  QStringLiteral("COM1（%1）已重新出现，但已被sleep (process %2)占用，不再等待。")
                      .arg(Link())
-                     .arg(holder.processId()));
-        holder.kill();
-        holder.waitForFinished();
+                     .arg(holder.Pid()));
     }
 
     // A pseudo-terminal named by its own path never comes back: the wait ends at once, and a
@@ -258,18 +257,17 @@ private slots:
         DeviceWatch witness; // sees the new terminal when a waiting program would
         bool appeared = false;
         witness.Start(path, [&] { appeared = true; });
-        QProcess other;
-        other.start(QStringLiteral(CLAIM_PTY), {QString::number(number)});
-        QVERIFY(other.waitForReadyRead(5000));
-        const QByteArray said = other.readAll();
-        if (!said.startsWith("claimed"))
+        ChildProgram other;
+        QVERIFY(other.Start(QStringLiteral(CLAIM_PTY), {QString::number(number)}));
+        QTRY_VERIFY(other.Output().endsWith('\n'));
+        if (!other.Output().startsWith("claimed"))
             QSKIP("another program took that pseudo-terminal number first");
         QTRY_VERIFY(appeared);
         QCoreApplication::processEvents();
         QCOMPARE(DescriptorsOn(path), 0);
         QVERIFY(!Form().Comm1.IsOpen());
-        other.closeWriteChannel();
-        QVERIFY(other.waitForFinished());
+        other.CloseInput();
+        QCOMPARE(other.WaitForExit(5000), 0);
 
         Form().Button11->click();
         QCOMPARE(Notices().Label1->text(), QStringLiteral("串口关闭成功！"));
@@ -349,6 +347,11 @@ private slots:
 private:
     QString Link() const { return m_dir.filePath(QStringLiteral("ttyV0")); }
     TForm1& Form() { return m_program->Form1; }
+    static QString ReadFirstLineOf(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readLine().trimmed())
+                                              : QString();
+    }
     TForm2& Notices() { return m_program->Form2; }
     PortWaiter& Waiter() { return m_program->Waiter; }
     QString Received() { return Form().ReceiveArea->Text(); }

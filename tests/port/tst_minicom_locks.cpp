@@ -2,11 +2,11 @@
 #include "app/error_report.h"
 #include "builds/build_profiles.h"
 #include "builds/program.h"
+#include "tests/support/child_program.h"
 #include "tests/support/descriptors.h"
 
 #include <QDir>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -32,10 +32,12 @@ private slots:
     }
     void init() {
         m_dir = std::make_unique<QTemporaryDir>();
-        m_socat.start(QStringLiteral("socat"),
-                      {QStringLiteral("pty,raw,echo=0,link=%1").arg(Link()),
-                       QStringLiteral("pty,raw,echo=0,link=%1").arg(m_dir->filePath("ttyV1"))});
-        QVERIFY(m_socat.waitForStarted());
+        m_socat = std::make_unique<ChildProgram>();
+        m_minicom = std::make_unique<ChildProgram>();
+        QVERIFY(m_socat->Start(
+            QStringLiteral("socat"),
+            {QStringLiteral("pty,raw,echo=0,link=%1").arg(Link()),
+             QStringLiteral("pty,raw,echo=0,link=%1").arg(m_dir->filePath("ttyV1"))}));
         QTRY_VERIFY(QFile::exists(Link()) && QFile::exists(m_dir->filePath("ttyV1")));
         QVERIFY(QDir().mkpath(Home()) && QDir().mkpath(Locks()));
         QFile configuration(Home() + QStringLiteral("/.minirc.dfl"));
@@ -53,12 +55,10 @@ private slots:
         m_program.reset();
         // script ends, and minicom with it when its terminal goes.
         const QString minicom = ReadLock(MinicomLock());
-        m_minicom.kill();
-        m_minicom.waitForFinished();
+        m_minicom.reset();
         if (!minicom.isEmpty())
             QTRY_VERIFY(!QFile::exists(QStringLiteral("/proc/") + minicom));
-        m_socat.kill();
-        m_socat.waitForFinished();
+        m_socat.reset();
         m_dir.reset();
     }
 
@@ -87,8 +87,8 @@ private slots:
         QVERIFY(m_program->Form1.Comm1.IsOpen());
         QCOMPARE(ReadLock(MinicomLock()), QString::number(QCoreApplication::applicationPid()));
         StartMinicom();
-        QVERIFY(m_minicom.waitForFinished(10000));
-        const QString said = QString::fromLocal8Bit(m_minicom.readAll());
+        QVERIFY(m_minicom->WaitForExit(10000) >= 0);
+        const QString said = QString::fromLocal8Bit(m_minicom->Output());
         QVERIFY2(said.contains(QStringLiteral("Device %1 is locked.").arg(Link())),
                  qPrintable(said));
         QVERIFY(m_program->Form1.Comm1.IsOpen());
@@ -105,20 +105,19 @@ private:
                                               : QString();
     }
     void StartMinicom() {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment;
         environment.insert(QStringLiteral("HOME"), Home());
         environment.insert(QStringLiteral("TERM"), QStringLiteral("vt100"));
-        m_minicom.setProcessEnvironment(environment);
-        m_minicom.setProcessChannelMode(QProcess::MergedChannels);
-        m_minicom.start(QStringLiteral("script"),
-                        {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
-                         QStringLiteral("minicom -D '%1'").arg(Link()), QStringLiteral("/dev/null")});
-        QVERIFY(m_minicom.waitForStarted());
+        QVERIFY(m_minicom->Start(QStringLiteral("script"),
+                                 {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
+                                  QStringLiteral("minicom -D '%1'").arg(Link()),
+                                  QStringLiteral("/dev/null")},
+                                 environment));
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    QProcess m_socat;
-    QProcess m_minicom;
+    std::unique_ptr<ChildProgram> m_socat;   // ended before the folder goes
+    std::unique_ptr<ChildProgram> m_minicom; // run under script(1), ended with it
     std::unique_ptr<Program> m_program;
 };
 

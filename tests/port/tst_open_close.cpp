@@ -7,6 +7,7 @@
 #include "serial/linux_baud.h"
 #include "serial/open_advice.h"
 #include "tests/support/beep_counter.h"
+#include "tests/support/child_program.h"
 #include "tests/support/descriptors.h"
 #include "tests/support/pty_pair.h"
 
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QAbstractTextDocumentLayout>
@@ -237,7 +237,7 @@ private slots:
     void missingAndBusyDevices() {
         QFETCH(bool, busy);
         QFETCH(QString, detail);
-        QProcess holder;
+        ChildProgram holder;
         if (busy)
             detail = detail.arg(HoldLocked(holder, m_pty->SlavePath()));
         else
@@ -264,7 +264,7 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         const QString link = folder + QStringLiteral("/ttyUSB-adapter-on-the-bench");
         QVERIFY(QFile::link(QString::fromStdString(m_pty->SlavePath()), link));
-        QProcess holder;
+        ChildProgram holder;
         const qint64 pid = HoldLocked(holder, link.toStdString());
         Form().Comm1.SetDeviceLister([link] { return std::vector{link.toStdString()}; });
         Form().Button10->click();
@@ -499,10 +499,9 @@ private:
         return QTextDocumentFragment::fromHtml(OpenErrorReport()->informativeText()).toPlainText();
     }
     // Another program holds the device locked (flock(1), and the sleep it runs); its process id.
-    static qint64 HoldLocked(QProcess& holder, const std::string& device) {
-        holder.start(QStringLiteral("flock"), {QString::fromStdString(device),
-                                               QStringLiteral("sleep"), QStringLiteral("60")});
-        if (!holder.waitForStarted())
+    static qint64 HoldLocked(ChildProgram& holder, const std::string& device) {
+        if (!holder.Start(QStringLiteral("flock"), {QString::fromStdString(device),
+                                                    QStringLiteral("sleep"), QStringLiteral("60")}))
             return -1;
         // Held once the command runs with the locked descriptor.
         QElapsedTimer wait;
@@ -510,7 +509,7 @@ private:
         while (!QString::fromStdString(BusyAdvice(device)).contains(QStringLiteral("sleep (")) &&
                wait.elapsed() < 5000)
             QTest::qWait(10);
-        return holder.processId();
+        return holder.Pid();
     }
     QString NoticeBody() const { return m_program->Form2.Label1->text(); }
     std::uint32_t LineSpeed() const {

@@ -3,13 +3,13 @@
 #include "serial/open_advice.h"
 #include "serial/pumped_notice_channel.h"
 #include "tests/serial/comm_recorder.h"
+#include "tests/support/child_program.h"
 #include "tests/support/descriptors.h"
 #include "tests/support/pty_pair.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -423,18 +423,17 @@ void TstPortAccess::holdersOfASocatPair() {
         QSKIP("socat (the Debian package socat) is not installed");
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("ttyV0"));
-    QProcess socat; // ends with the test, whatever way it ends
-    socat.start(QStringLiteral("socat"),
-                {QStringLiteral("pty,raw,echo=0,link=%1").arg(link),
-                 QStringLiteral("pty,raw,echo=0,link=%1").arg(dir.filePath("ttyV1"))});
-    QVERIFY(socat.waitForStarted());
+    ChildProgram socat;
+    QVERIFY(socat.Start(QStringLiteral("socat"),
+                        {QStringLiteral("pty,raw,echo=0,link=%1").arg(link),
+                         QStringLiteral("pty,raw,echo=0,link=%1").arg(dir.filePath("ttyV1"))}));
     QTRY_VERIFY(QFile::exists(link) && QFile::exists(dir.filePath("ttyV1")));
 
-    QProcess second;
+    ChildProgram second;
     if (secondProgram) {
         // flock(1) holds the device locked while its command, which shares the descriptor, runs.
-        second.start(QStringLiteral("flock"), {link, QStringLiteral("sleep"), QStringLiteral("60")});
-        QVERIFY(second.waitForStarted());
+        QVERIFY(second.Start(QStringLiteral("flock"),
+                             {link, QStringLiteral("sleep"), QStringLiteral("60")}));
         QTRY_VERIFY(QString::fromStdString(BusyAdvice(link.toStdString())).contains("sleep"));
     }
     const QString advice = QString::fromStdString(BusyAdvice(link.toStdString()));
@@ -445,7 +444,7 @@ void TstPortAccess::holdersOfASocatPair() {
                  qPrintable(advice));
         return;
     }
-    QVERIFY2(advice.contains(QStringLiteral("flock (process %1)").arg(second.processId())),
+    QVERIFY2(advice.contains(QStringLiteral("flock (process %1)").arg(second.Pid())),
              qPrintable(advice));
 
     // Opening it is refused as busy, with the same holders beneath the path.
