@@ -42,7 +42,7 @@ void CheckFields(std::string_view line, const CaptureRecord& record) {
     Expect(rx == (record.direction == CaptureDirection::Received), "direction", input);
     ExpectSame(std::to_string(std::strtoull(std::string(fields[3]).c_str(), nullptr, 10)),
                std::to_string(record.bytes.size()), "length", input);
-    Expect(!record.bytes.empty() && (!rx || record.bytes.size() <= MaxReceivedBlock),
+    Expect(!record.bytes.empty() && record.bytes.size() <= MaxLineBytes,
            "length bounds", input);
     const std::string_view pairs = fields[4];
     Expect(pairs.size() == 3 * record.bytes.size() - 1, "pairs field size", input);
