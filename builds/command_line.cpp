@@ -44,10 +44,10 @@ const QCommandLineOption ReplaySpeedOption(
 // that the command line is read whole before that object exists. Hidden from the help.
 QList<QCommandLineOption> QtOptions() {
     QList<QCommandLineOption> options;
-    for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin",
-                             "qwindowgeometry", "geometry", "qwindowtitle", "title", "qwindowicon",
-                             "icon", "session", "style", "stylesheet", "display", "name", "visual",
-                             "qmljsdebugger"}) {
+    for (const char* name :
+         {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+          "geometry", "qwindowtitle", "title", "qwindowicon", "icon", "session", "style",
+          "stylesheet", "display", "name", "visual", "qmljsdebugger"}) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
         options.append(option);

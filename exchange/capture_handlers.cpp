@@ -29,9 +29,8 @@ QMenu* CreateReceiveAreaMenu(TForm1& form, CaptureWriter& capture, CaptureReplay
                 RunHandler([&] { StartCapture(capture, replay, form.Comm1, path); });
         });
     }
-    menu->addAction(QStringLiteral("Replay capture…"), [&form, &replay] {
-        RunHandler([&] { ReplayCaptureClick(form, replay); });
-    });
+    menu->addAction(QStringLiteral("Replay capture…"),
+                    [&form, &replay] { RunHandler([&] { ReplayCaptureClick(form, replay); }); });
     return menu;
 }
 

@@ -72,5 +72,5 @@ private:
     CaptureRecord m_next;
     std::int64_t m_firstUs = -1; // since-start time of the first block played
     QElapsedTimer m_sinceFirst;  // started when it was played
-    QTimer m_timer{this}; // a child, so that a test can see when it wakes next
+    QTimer m_timer{this};        // a child, so that a test can see when it wakes next
 };

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <pthread.h>
 #include <string>
 #include <system_error>
@@ -84,10 +85,10 @@ struct CaptureWriter::Session {
     std::condition_variable ended; // the writer thread is done with the file
     // Guarded by mutex:
     std::deque<std::unique_ptr<Block>> queue;
-    std::size_t held = 0;   // BlockCost per block queued or being written, and the text written
-    bool stopping = false;  // write what is queued, then end
-    bool dropped = false;   // end without writing what is queued
-    bool done = false;      // the file is closed
+    std::size_t held = 0;  // BlockCost per block queued or being written, and the text written
+    bool stopping = false; // write what is queued, then end
+    bool dropped = false;  // end without writing what is queued
+    bool done = false;     // the file is closed
     // Tells the GUI thread that a write failed; cleared once the capture is given up.
     std::function<void(int error)> failed;
 
@@ -167,8 +168,9 @@ CaptureWriter::CaptureWriter() = default;
 CaptureWriter::~CaptureWriter() {
     const QString path = m_path;
     if (!Stop())
-        std::fprintf(stderr, "tessavane: the capture into %s was cut short: the file system did "
-                             "not take its last lines within a second\n",
+        std::fprintf(stderr,
+                     "tessavane: the capture into %s was cut short: the file system did "
+                     "not take its last lines within a second\n",
                      path.toLocal8Bit().constData());
 }
 

@@ -39,9 +39,9 @@ ReplayDialog::ReplayDialog(QWidget* parent) : QDialog(parent) {
     setMinimumWidth(420);
 
     connect(choose, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(
-            this, QStringLiteral("Replay capture"), File->text(),
-            QStringLiteral("Captures (*.capture);;All files (*)"));
+        const QString path =
+            QFileDialog::getOpenFileName(this, QStringLiteral("Replay capture"), File->text(),
+                                         QStringLiteral("Captures (*.capture);;All files (*)"));
         if (!path.isEmpty())
             File->setText(path);
     });

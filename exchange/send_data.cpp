@@ -76,7 +76,8 @@ void Button12Click(TForm1& form, CaptureWriter& capture) {
     } else {
         form.Edit3->setText(QStringLiteral("Send Data By COM-16"));
         // Every pair is decoded before the first byte is queued: a bad character sends nothing.
-        pairs = ReadHexPairs(EncodeAnsi(form.Edit4->text()), std::numeric_limits<std::size_t>::max());
+        pairs =
+            ReadHexPairs(EncodeAnsi(form.Edit4->text()), std::numeric_limits<std::size_t>::max());
         bytes = pairs.data();
         count = pairs.size();
     }
@@ -85,8 +86,7 @@ void Button12Click(TForm1& form, CaptureWriter& capture) {
     if (form.State.WaitingForPort) {
         form.ShowNotice(QStringLiteral("串口已断开，正在等待它重新连接，数据没有发送！"),
                         NoticeError);
-    } else if (const std::size_t queued = QueueBytes(form, capture, bytes, count);
-               queued < count) {
+    } else if (const std::size_t queued = QueueBytes(form, capture, bytes, count); queued < count) {
         TellUnsent(form, count - queued);
     }
     form.State.SendArea.fill(0);

@@ -131,8 +131,8 @@ void TReadThread::AdaptGather() {
 std::optional<TReadThread::ReadEnd> TReadThread::ReadWaiting(Clock::time_point& lastByte) {
     for (;;) {
         // Looked up per chunk: the main thread may change the options at any time.
-        const ReceiveOptions options = ReceiveOptions::Unpack(
-            m_links.shared.receiveOptions.load(std::memory_order_relaxed));
+        const ReceiveOptions options =
+            ReceiveOptions::Unpack(m_links.shared.receiveOptions.load(std::memory_order_relaxed));
         // The filter may give back a byte it held from the last chunk: room is left for it.
         const size_t growth = options.Active() ? m_filter.Growth(options) : 0;
         const size_t room = BlockSize - m_count - growth;

@@ -11,8 +11,8 @@ namespace serial_detail {
 
 bool WriteQueue::Push(const uint8_t* bytes, uint16_t length) {
     try {
-        const bool newRun = m_runs.empty() || m_runs.back().length != length ||
-                            m_runs.back().count == UINT16_MAX;
+        const bool newRun =
+            m_runs.empty() || m_runs.back().length != length || m_runs.back().count == UINT16_MAX;
         if (newRun)
             m_runs.push_back({length, 0});
         // Room for the whole request first, so that a failure leaves the queue as it was (a

@@ -6,10 +6,10 @@
 #include <QChart>
 #include <QChartView>
 #include <QGuiApplication>
-#include <QStyleHints>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QRubberBand>
+#include <QStyleHints>
 #include <QToolTip>
 #include <QWheelEvent>
 

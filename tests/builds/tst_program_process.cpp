@@ -40,8 +40,10 @@ int RunChild(int argc, char** argv) {
         form.Comm1.SetLockDirectory(qEnvironmentVariable("TESSAVANE_TEST_LOCKS").toStdString());
         Tell(QStringLiteral("pid %1").arg(QCoreApplication::applicationPid()));
         for (int k = 1; k <= 3; ++k)
-            Tell(QStringLiteral("COM%1 %2").arg(k).arg(QString::fromStdString(
-                     ResolvePortName("COM" + std::to_string(k), form.Comm1.Devices()))));
+            Tell(QStringLiteral("COM%1 %2")
+                     .arg(k)
+                     .arg(QString::fromStdString(
+                         ResolvePortName("COM" + std::to_string(k), form.Comm1.Devices()))));
         auto received = form.Comm1.OnReceiveData;
         form.Comm1.OnReceiveData = [received](TComm& comm, const std::uint8_t* bytes,
                                               std::uint16_t length) {
@@ -73,8 +75,8 @@ int RunChild(int argc, char** argv) {
 // quits after a hundred bytes; the shell then tells the program's exit status.
 class Child {
 public:
-    Child(const QStringList& arguments, const QString& locks, int port,
-          rlim_t fileSizeLimit = 0, bool intoHead = false) {
+    Child(const QStringList& arguments, const QString& locks, int port, rlim_t fileSizeLimit = 0,
+          bool intoHead = false) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(ChildVariable), QStringLiteral("1"));
         environment.insert(QStringLiteral("TESSAVANE_TEST_LOCKS"), locks);
@@ -87,12 +89,13 @@ public:
                 ::setrlimit(RLIMIT_FSIZE, &limit);
             });
         if (intoHead)
-            m_process.start(QStringLiteral("/bin/bash"),
-                            QStringList{QStringLiteral("-c"),
-                                        QStringLiteral("\"$0\" \"$@\" | head -c 100 >/dev/null; "
-                                                       "echo \"child: status ${PIPESTATUS[0]}\" >&2"),
-                                        QCoreApplication::applicationFilePath()} +
-                                arguments);
+            m_process.start(
+                QStringLiteral("/bin/bash"),
+                QStringList{QStringLiteral("-c"),
+                            QStringLiteral("\"$0\" \"$@\" | head -c 100 >/dev/null; "
+                                           "echo \"child: status ${PIPESTATUS[0]}\" >&2"),
+                            QCoreApplication::applicationFilePath()} +
+                    arguments);
         else
             m_process.start(QCoreApplication::applicationFilePath(), arguments);
     }
@@ -170,13 +173,15 @@ private slots:
                      QString::fromStdString(second.SlavePath()),
                      QString::fromStdString(third.SlavePath())},
                     locks, 2);
-        const QString opened = QStringLiteral("opened ") + QString::fromStdString(second.SlavePath());
+        const QString opened =
+            QStringLiteral("opened ") + QString::fromStdString(second.SlavePath());
         QTRY_VERIFY_WITH_TIMEOUT(child.HasTold(opened), 10000);
         QVERIFY(child.HasTold(QStringLiteral("replayed 4142"))); // before the port opened
-        QCOMPARE(child.Told().mid(1, 3),
-                 (QStringList{QStringLiteral("COM1 ") + link,
-                              QStringLiteral("COM2 ") + QString::fromStdString(second.SlavePath()),
-                              QStringLiteral("COM3 ") + QString::fromStdString(third.SlavePath())}));
+        QCOMPARE(
+            child.Told().mid(1, 3),
+            (QStringList{QStringLiteral("COM1 ") + link,
+                         QStringLiteral("COM2 ") + QString::fromStdString(second.SlavePath()),
+                         QStringLiteral("COM3 ") + QString::fromStdString(third.SlavePath())}));
         QTRY_COMPARE(ReadFile(capture), QByteArray(CaptureHeader.data()) + '\n');
 
         QVERIFY(second.Send("first"));
@@ -207,11 +212,12 @@ private slots:
         PtyPair port;
         const QString capture =
             pipe ? QStringLiteral("/dev/stdout") : dir.filePath(QStringLiteral("limited.capture"));
-        Child child({QStringLiteral("--capture"), capture, QString::fromStdString(port.SlavePath())},
-                    dir.path(), 1, pipe ? 0 : 2000, pipe);
-        QTRY_VERIFY_WITH_TIMEOUT(child.HasTold(QStringLiteral("opened ") +
-                                               QString::fromStdString(port.SlavePath())),
-                                 10000);
+        Child child(
+            {QStringLiteral("--capture"), capture, QString::fromStdString(port.SlavePath())},
+            dir.path(), 1, pipe ? 0 : 2000, pipe);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            child.HasTold(QStringLiteral("opened ") + QString::fromStdString(port.SlavePath())),
+            10000);
         for (int i = 0; i < 3; ++i) {
             QVERIFY(port.Send(CountingBytes(2048)));
             QTRY_VERIFY(child.HasTold(QStringLiteral("received 2048")));

@@ -193,7 +193,8 @@ private slots:
             // Each stamp lies the same 100 ms of silence after its send, give or take the
             // scheduler: far below the difference between the pauses.
             QVERIFY2(std::abs(monotonicMs - sentMs) < 50,
-                     qPrintable(QStringLiteral("%1 ms stamped, %2 ms sent").arg(monotonicMs).arg(sentMs)));
+                     qPrintable(
+                         QStringLiteral("%1 ms stamped, %2 ms sent").arg(monotonicMs).arg(sentMs)));
             QVERIFY(std::abs(wallMs - monotonicMs) < 20);
         }
         const QString tip = m_program->ReceiveTip.Text();
@@ -353,9 +354,8 @@ private slots:
         Program replayed(MultiChannelBuild());
         replayed.Form2.hide();
         std::vector<std::int64_t> shownUs;
-        replayed.Replay.SetDeliver([&](const CaptureRecord&, std::uint64_t) {
-            shownUs.push_back(MonotonicUs());
-        });
+        replayed.Replay.SetDeliver(
+            [&](const CaptureRecord&, std::uint64_t) { shownUs.push_back(MonotonicUs()); });
         StartReplay(replayed.Replay, path, speed);
         QTRY_COMPARE(shownUs.size(), std::size_t(2));
         const auto gapMs = (shownUs[1] - shownUs[0]) / 1000;
@@ -388,9 +388,8 @@ private slots:
         Program replayed(MultiChannelBuild());
         replayed.Form2.hide();
         std::vector<std::int64_t> shownUs;
-        replayed.Replay.SetDeliver([&](const CaptureRecord&, std::uint64_t) {
-            shownUs.push_back(MonotonicUs());
-        });
+        replayed.Replay.SetDeliver(
+            [&](const CaptureRecord&, std::uint64_t) { shownUs.push_back(MonotonicUs()); });
         // Answered as a user fills it in, once it shows.
         QTimer answer;
         QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -458,7 +457,8 @@ private slots:
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("2026-12-12T18:00:00Z\t0\tRX\t1\t41\n");
-            const QByteArray many = QByteArray("2026-12-12T18:00:00Z\t0\tTX\t1\t41\n").repeated(10000);
+            const QByteArray many =
+                QByteArray("2026-12-12T18:00:00Z\t0\tTX\t1\t41\n").repeated(10000);
             for (int i = 0; i < 100; ++i)
                 file.write(many);
             file.write("2026-12-12T18:00:00Z\t0\tRX\t1\t42\n");
@@ -471,8 +471,8 @@ private slots:
             if (++played != 1)
                 return;
             // A key press posted as the window system posts it.
-            QApplication::postEvent(replayed.Form1.Edit4,
-                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+            QApplication::postEvent(replayed.Form1.Edit4, new QKeyEvent(QEvent::KeyPress, Qt::Key_A,
+                                                                        Qt::NoModifier, "a"));
             QTimer::singleShot(0, [&] { playedWhenAnswered = played; });
         });
         StartReplay(replayed.Replay, path, 0);
@@ -531,8 +531,9 @@ private slots:
         fifo.CloseReader();
         m_pty->Send("second");
         QTRY_VERIFY(OpenErrorReport());
-        QCOMPARE(OpenErrorReport()->text(),
-                 QStringLiteral("The capture into %1 stopped: the file cannot be written.").arg(path));
+        QCOMPARE(
+            OpenErrorReport()->text(),
+            QStringLiteral("The capture into %1 stopped: the file cannot be written.").arg(path));
         QCOMPARE(OpenErrorReport()->informativeText(), QStringLiteral("Broken pipe: %1").arg(path));
         QVERIFY(!m_program->Capture.Active());
         m_pty->Send("third");
@@ -552,7 +553,8 @@ private slots:
             m_pty->Send(CountingBytes(2048));
             QTRY_VERIFY(OpenErrorReport());
         }
-        QCOMPARE(OpenErrorReport()->informativeText(), QStringLiteral("File too large: %1").arg(path));
+        QCOMPARE(OpenErrorReport()->informativeText(),
+                 QStringLiteral("File too large: %1").arg(path));
         std::vector<CaptureRecord> records;
         ReadCapture(path, records);
         if (QTest::currentTestFailed())

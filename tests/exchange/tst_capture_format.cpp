@@ -76,7 +76,8 @@ private slots:
         QTest::newRow("windows line end") << time + "1\tRX\t1\t41\r" << std::string("record");
         QTest::newRow("utc as Z") << std::string("2026-12-12T10:03:04Z\t1\tRX\t1\t41") << std::string("record");
         QTest::newRow("lower-case hex") << time + "1.5\tTX\t2\tab cd" << std::string("record");
-        QTest::newRow("longest block") << time + "1\tRX\t2048\t" + Pairs(2048) << std::string("record");
+        QTest::newRow("longest block")
+            << time + "1\tRX\t2048\t" + Pairs(2048) << std::string("record");
         QTest::newRow("four fields")
             << time + "1\tRX\t1" << std::string("fewer than five tab-separated fields");
         QTest::newRow("spaces for tabs")
@@ -84,19 +85,21 @@ private slots:
             << std::string("fewer than five tab-separated fields");
         // Each part of the time is checked against the calendar, and named when it is wrong.
         const auto at = [](const char* wall) { return std::string(wall) + "\t1\tRX\t1\t41"; };
-        QTest::newRow("month 13")
-            << at("2026-13-12T18:03:04+08:00") << std::string("the time's month is not 01 to 12");
-        QTest::newRow("31 February")
-            << at("2026-02-31T18:03:04+08:00")
-            << std::string("the time's day is not a day of its month");
+        QTest::newRow("month 13") << at("2026-13-12T18:03:04+08:00")
+                                  << std::string("the time's month is not 01 to 12");
+        QTest::newRow("31 February") << at("2026-02-31T18:03:04+08:00")
+                                     << std::string("the time's day is not a day of its month");
         QTest::newRow("29 February of a common year")
-            << at("2100-02-29T00:00:00Z") << std::string("the time's day is not a day of its month");
-        QTest::newRow("29 February of a leap year") << at("2000-02-29T00:00:00Z") << std::string("record");
-        QTest::newRow("31 April")
-            << at("2026-04-31T00:00:00Z") << std::string("the time's day is not a day of its month");
-        QTest::newRow("day 0")
-            << at("2026-04-00T00:00:00Z") << std::string("the time's day is not a day of its month");
-        QTest::newRow("hour 24") << at("2026-04-01T24:00:00Z") << std::string("the time's hour is not 00 to 23");
+            << at("2100-02-29T00:00:00Z")
+            << std::string("the time's day is not a day of its month");
+        QTest::newRow("29 February of a leap year")
+            << at("2000-02-29T00:00:00Z") << std::string("record");
+        QTest::newRow("31 April") << at("2026-04-31T00:00:00Z")
+                                  << std::string("the time's day is not a day of its month");
+        QTest::newRow("day 0") << at("2026-04-00T00:00:00Z")
+                               << std::string("the time's day is not a day of its month");
+        QTest::newRow("hour 24") << at("2026-04-01T24:00:00Z")
+                                 << std::string("the time's hour is not 00 to 23");
         QTest::newRow("minute 60")
             << at("2026-04-01T23:60:00Z") << std::string("the time's minute is not 00 to 59");
         QTest::newRow("a leap second, which cannot be written back")
@@ -135,9 +138,12 @@ private slots:
         QTest::newRow("one character longer")
             << "2026-12-12T18:03:04.123456+08:00\t" + std::string(14, '0') + ".000001\tRX\t2048\t" +
                    Pairs(2048)
-            << std::string("the line is longer than 6205 characters, the longest a capture line can be");
-        QTest::newRow("a comment too long") << "#" + std::string(MaxLineLength, 'x')
-            << std::string("the line is longer than 6205 characters, the longest a capture line can be");
+            << std::string(
+                   "the line is longer than 6205 characters, the longest a capture line can be");
+        QTest::newRow("a comment too long")
+            << "#" + std::string(MaxLineLength, 'x')
+            << std::string(
+                   "the line is longer than 6205 characters, the longest a capture line can be");
         QTest::newRow("fewer pairs than length")
             << time + "1\tTX\t3\t41 42"
             << std::string("the bytes are not as many hexadecimal pairs as the length says");

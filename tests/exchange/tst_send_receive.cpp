@@ -231,8 +231,9 @@ private slots:
         Form().Button12->click();
         QCOMPARE(m_program->Form2.windowTitle(), QStringLiteral("错误！"));
         const QRegularExpressionMatch told =
-            QRegularExpression(QStringLiteral("^发送队列已满（最多%1字节），有(\\d+)字节没有发送！$")
-                                   .arg(TComm::MaxBytesQueued))
+            QRegularExpression(
+                QStringLiteral("^发送队列已满（最多%1字节），有(\\d+)字节没有发送！$")
+                    .arg(TComm::MaxBytesQueued))
                 .match(m_program->Form2.Label1->text());
         QVERIFY2(told.hasMatch(), qPrintable(m_program->Form2.Label1->text()));
         const qsizetype unsent = told.captured(1).toLongLong();
@@ -253,10 +254,13 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("error");
         const QString none;
-        QTest::newRow("characters") << true << "ab" << "Send Data By COM-10" << none;
-        QTest::newRow("hex pairs") << false << "0102" << "Send Data By COM-16" << none;
-        QTest::newRow("not a hex digit")
-            << false << "0x" << "Send Data By COM-16" << "'x' is not a valid integer value.";
+        QTest::newRow("characters") << true << "ab"
+                                    << "Send Data By COM-10" << none;
+        QTest::newRow("hex pairs") << false << "0102"
+                                   << "Send Data By COM-16" << none;
+        QTest::newRow("not a hex digit") << false << "0x"
+                                         << "Send Data By COM-16"
+                                         << "'x' is not a valid integer value.";
     }
     void sendWhileWaitingReadsTheTextFirst() {
         QFETCH(bool, characters);

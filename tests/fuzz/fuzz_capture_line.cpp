@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The capture-line reader, which reads files from disk that anyone may have edited: ParseCaptureLine
-// on any bytes, checked against a reading of its own here, written apart from the reader: the line
-// grammar as a regular expression, the calendar as Qt knows it (QDate, QTime), the wall time as Qt
-// reads an ISO 8601 time, the bounds of the fields. A line is accepted exactly when that reading
-// finds it valid, and then every field must be what that reading found; a refused line must say why,
-// unless it is a comment or empty. Lines known to be valid must be accepted, so that a reader that
-// refuses everything cannot pass. An accepted line is written again by FormatCaptureLine and read
-// back to the same record.
+// The capture-line reader, which reads files from disk that anyone may have edited:
+// ParseCaptureLine on any bytes, checked against a reading of its own here, written apart from the
+// reader: the line grammar as a regular expression, the calendar as Qt knows it (QDate, QTime), the
+// wall time as Qt reads an ISO 8601 time, the bounds of the fields. A line is accepted exactly when
+// that reading finds it valid, and then every field must be what that reading found; a refused line
+// must say why, unless it is a comment or empty. Lines known to be valid must be accepted, so that
+// a reader that refuses everything cannot pass. An accepted line is written again by
+// FormatCaptureLine and read back to the same record.
 
 #include "exchange/block_timing.h"
 #include "exchange/capture_format.h"
@@ -69,8 +69,7 @@ std::optional<CaptureRecord> Expected(const QString& line) {
         return std::nullopt;
     CaptureRecord record;
     record.wallUs = wall.toSecsSinceEpoch() * 1'000'000 + FractionMicros(match.captured(7));
-    record.sinceStartUs =
-        std::int64_t(seconds) * 1'000'000 + FractionMicros(match.captured(13));
+    record.sinceStartUs = std::int64_t(seconds) * 1'000'000 + FractionMicros(match.captured(13));
     record.direction = match.captured(14) == QStringLiteral("RX") ? CaptureDirection::Received
                                                                   : CaptureDirection::Sent;
     record.bytes.assign(bytes.begin(), bytes.end());
@@ -131,13 +130,13 @@ void Check(std::string_view line) {
 // Valid lines, at the edges of the calendar and of the fields, must be valid to the reading
 // above and accepted by the reader.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const std::string longest = "2026-12-12T18:03:04.123456+08:00\t0000000000000.000001\tRX\t2048\t" +
-                                [] {
-                                    std::string pairs = "FF";
-                                    for (std::size_t i = 1; i < MaxLineBytes; ++i)
-                                        pairs += " ff";
-                                    return pairs;
-                                }();
+    const std::string longest =
+        "2026-12-12T18:03:04.123456+08:00\t0000000000000.000001\tRX\t2048\t" + [] {
+            std::string pairs = "FF";
+            for (std::size_t i = 1; i < MaxLineBytes; ++i)
+                pairs += " ff";
+            return pairs;
+        }();
     for (const std::string& line :
          {std::string("2026-12-12T18:03:04.123456+08:00\t0.104211\tRX\t5\t48 65 6C 6C 6F"),
           std::string("2024-02-29T23:59:59Z\t1\tTX\t1\t00"),

@@ -48,23 +48,20 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         const ReceiveOptions marked{false, true, '?'};
         const ReceiveOptions markedNoZeros{true, true, 0};
+        const auto hex = [](const char* pairs) { return QByteArray::fromHex(pairs); };
         QTest::newRow("lone 0xFF before a plain byte")
-            << marked << QByteArray("ab\xFF" "cd") << QByteArray("ab\xFF" "cd");
+            << marked << hex("6162ff6364") << hex("6162ff6364");
         QTest::newRow("lone 0xFF at the end of every chunk")
-            << marked << QByteArray("\xFF" "A\xFF" "B\xFF" "C") << QByteArray("\xFF" "A\xFF" "B\xFF" "C");
-        QTest::newRow("escaped 0xFF") << marked << QByteArray("\xFF\xFF" "x") << QByteArray("\xFF" "x");
-        QTest::newRow("bad byte replaced")
-            << marked << QByteArray("a\xFF\x00" "bc", 5) << QByteArray("a?c");
-        QTest::newRow("break as a 0 byte")
-            << marked << QByteArray("a\xFF\x00\x00" "b", 5) << QByteArray("a\x00" "b", 3);
+            << marked << hex("ff41ff42ff43") << hex("ff41ff42ff43");
+        QTest::newRow("escaped 0xFF") << marked << hex("ffff78") << hex("ff78");
+        QTest::newRow("bad byte replaced") << marked << hex("61ff006263") << hex("613f63");
+        QTest::newRow("break as a 0 byte") << marked << hex("61ff000062") << hex("610062");
         QTest::newRow("break and zeros dropped")
-            << markedNoZeros << QByteArray("\x00" "a\xFF\x00\x00\xFF\x00" "c\xFF" "d", 10)
-            << QByteArray("a\xFF" "d");
+            << markedNoZeros << hex("0061ff0000ff0063ff64") << hex("61ff64");
         QTest::newRow("zeros dropped, no marking")
-            << ReceiveOptions{true, false, 0} << QByteArray("\x00" "a\xFF\x00" "b", 5)
-            << QByteArray("a\xFF" "b");
+            << ReceiveOptions{true, false, 0} << hex("0061ff0062") << hex("61ff62");
         QTest::newRow("a mark cut short at the end is held")
-            << marked << QByteArray("ab\xFF\x00", 4) << QByteArray("ab");
+            << marked << hex("6162ff00") << hex("6162");
     }
     void sameResultWhateverTheChunks() {
         QFETCH(ReceiveOptions, options);

@@ -102,8 +102,8 @@ void AnswerNextFileDialog(const QString& typed, const QString& expected = {},
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         auto* name =
             dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-        auto* types = dialog ? dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))
-                             : nullptr;
+        auto* types =
+            dialog ? dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")) : nullptr;
         if (types && !filter.isEmpty() && types->currentText() != filter) {
             const int index = types->findText(filter);
             types->setCurrentIndex(index);
@@ -365,9 +365,12 @@ private slots:
     void unwritableFilesAreReported_data() {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("name");
-        QTest::newRow("Save image, PNG") << "Save image…" << "chart.png";
-        QTest::newRow("Save image, SVG") << "Save image…" << "chart.svg";
-        QTest::newRow("Export data") << "Export data…" << "plot.csv";
+        QTest::newRow("Save image, PNG") << "Save image…"
+                                         << "chart.png";
+        QTest::newRow("Save image, SVG") << "Save image…"
+                                         << "chart.svg";
+        QTest::newRow("Export data") << "Export data…"
+                                     << "plot.csv";
     }
     void unwritableFilesAreReported() {
         QFETCH(QString, entry);
@@ -381,8 +384,9 @@ private slots:
         AnswerNextFileDialog(path);
         QVERIFY(ChooseFromChartMenu(program, entry));
         QVERIFY(OpenErrorReport());
-        QVERIFY2(OpenErrorReport()->text().startsWith(QStringLiteral("Cannot write %1: ").arg(path)),
-                 qPrintable(OpenErrorReport()->text()));
+        QVERIFY2(
+            OpenErrorReport()->text().startsWith(QStringLiteral("Cannot write %1: ").arg(path)),
+            qPrintable(OpenErrorReport()->text()));
     }
 
     // A name typed without a suffix takes the suffix of the type chosen in the dialog: SVG
@@ -507,7 +511,8 @@ private:
         for (int i = 0; i < count; ++i)
             ramp[i] = char(i);
         PlotBlock(program.Form1, program.Wave, waveMode, {},
-                  std::span(reinterpret_cast<const std::uint8_t*>(ramp.data()), ramp.size()), false);
+                  std::span(reinterpret_cast<const std::uint8_t*>(ramp.data()), ramp.size()),
+                  false);
     }
     static void SendBlockInMode(Program& program, int waveMode, const QByteArray& bytes) {
         program.Form1.ComboBox6->setCurrentIndex(waveMode);
