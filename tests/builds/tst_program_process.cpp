@@ -198,6 +198,34 @@ private slots:
         QVERIFY2(QDir(locks).isEmpty(), qPrintable(QDir(locks).entryList().join(u' ')));
     }
 
+    // A closed terminal (SIGHUP) and Ctrl-C (SIGINT) end the program as a kill does.
+    void hangUpAndInterruptEndAsExit_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void hangUpAndInterruptEndAsExit() {
+        QFETCH(int, signal);
+        QTemporaryDir dir;
+        PtyPair port;
+        const QString capture = dir.filePath(QStringLiteral("now.capture"));
+        const QString locks = dir.filePath(QStringLiteral("locks"));
+        QVERIFY(QDir().mkpath(locks));
+        Child child({QStringLiteral("--capture"), capture, QString::fromStdString(port.SlavePath())},
+                    locks, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(child.HasTold(QStringLiteral("opened ") +
+                                               QString::fromStdString(port.SlavePath())),
+                                 10000);
+        QVERIFY(port.Send("ab"));
+        QTRY_VERIFY(child.HasTold(QStringLiteral("received 2")));
+        QVERIFY(!QDir(locks).isEmpty());
+        QVERIFY(child.EndWith(signal));
+        QCOMPARE(child.Process().exitStatus(), QProcess::CrashExit);
+        QCOMPARE(child.Process().exitCode(), signal);
+        QVERIFY(ReadFile(capture).endsWith("\tRX\t2\t61 62\n"));
+        QVERIFY(QDir(locks).isEmpty());
+    }
+
     // A capture into a pipe whose reader quits ("--capture /dev/stdout | head") and a capture
     // beyond the file-size limit (ulimit -f, set for the child alone) each stop the capture; the
     // program lives on, and ends as asked.

@@ -612,6 +612,19 @@ private slots:
         QCOMPARE(OpenErrorReport()->text(),
                  QStringLiteral("The capture into %1 was cut short.").arg(path));
         QVERIFY(!capture.Active());
+        delete OpenErrorReport();
+
+        // The end of the program, as Exit ends it, against the same stall.
+        StartCaptureInto(path);
+        for (int i = 0; i < 200; ++i) {
+            const BlockTime now = BlockTime::Now();
+            capture.Add(CaptureDirection::Received, now.wallUs, now.monotonicUs,
+                        reinterpret_cast<const std::uint8_t*>(block.constData()), 2048);
+        }
+        QTest::qWait(100);
+        timer.restart();
+        m_program.reset();
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
     }
 
     // The file being replayed and the port's own device are refused, with the reason.
