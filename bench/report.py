@@ -70,6 +70,12 @@ for line in text("wave_stream").splitlines():
         rows.append((f"600 blocks/s into the chart, {found[1].strip()}",
                      f"{found[2]} % busy, {found[3]} frames/s"))
 
+queue = re.search(r"with the text ([\d.]+) MiB, after Send Data ([\d.]+) MiB, peak ([\d.]+) MiB\n"
+                  r"Send Data took ([\d.]+) ms; (\d+) bytes queued", text("send_queue"))
+rows.append(("Send Data of a 50 MB paste, far end reading nothing: memory it adds, and its time",
+             f"{float(queue[2]) - float(queue[1]):.1f} MiB ({int(queue[5])} bytes queued), "
+             f"{float(queue[4]):.0f} ms"))
+
 startup = text("startup")
 for build in ("8", "1"):
     times = [float(t) for t in re.findall(rf"tessavane{build}: ([\d.]+) ms", startup)]

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "builds/command_line.h"
 
+#include "exchange/file_identity.h"
 #include "serial/terminal_device.h"
 
 #include <QCommandLineOption>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -34,12 +36,32 @@ const QCommandLineOption ReplayOption(
     QStringLiteral("FILE"));
 const QCommandLineOption ReplaySpeedOption(
     QStringLiteral("replay-speed"),
-    QStringLiteral("Scale the recorded gaps between replayed blocks by X: 1 as recorded (the "
-                   "default), 2 twice as slow, 0 as fast as the window takes them."),
+    QStringLiteral("Replay at speed X: 1 with the recorded gaps between blocks (the default), 2 "
+                   "twice as fast, 0.5 half as fast, 0 as fast as the window takes them."),
     QStringLiteral("X"));
 
-// The parser of both readings. Single-dash words stay whole, so that Qt's own options
-// (-reverse, -platformtheme, ...) are never read as runs of -v and -h.
+// Qt's own options, which the application object takes out of the arguments: known here, so
+// that the command line is read whole before that object exists. Hidden from the help.
+QList<QCommandLineOption> QtOptions() {
+    QList<QCommandLineOption> options;
+    for (const char* name :
+         {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+          "geometry", "qwindowtitle", "title", "qwindowicon", "icon", "session", "style",
+          "stylesheet", "display", "name", "visual", "qmljsdebugger"}) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        options.append(option);
+    }
+    for (const char* name : {"reverse", "testability", "widgetcount", "nograb", "dograb"}) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        options.append(option);
+    }
+    return options;
+}
+
+// Single-dash words stay whole, so that Qt's own options (-reverse, -platformtheme, ...) are
+// never read as runs of -v and -h.
 void DescribeOptions(QCommandLineParser& parser) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOption(HelpOption);
@@ -48,6 +70,7 @@ void DescribeOptions(QCommandLineParser& parser) {
     parser.addOption(CaptureOption);
     parser.addOption(ReplayOption);
     parser.addOption(ReplaySpeedOption);
+    parser.addOptions(QtOptions());
     parser.addPositionalArgument(
         QStringLiteral("DEVICE"),
         QStringLiteral("A terminal device to offer as COM1, COM2, ... in the order given, ahead "
@@ -70,7 +93,7 @@ QString RateProblem(const QString& rate) {
 QString SpeedProblem(const QString& text, double& speed) {
     bool number = false;
     speed = text.toDouble(&number);
-    if (number && speed >= 0 && speed <= 1e6)
+    if (number && std::isfinite(speed) && speed >= 0)
         return {};
     return QStringLiteral("bad replay speed '%1': a number from 0 up").arg(text);
 }
@@ -80,6 +103,21 @@ QString ReplayProblem(const QString& path) {
     if (file.open(QIODevice::ReadOnly))
         return {};
     return QStringLiteral("%1: %2").arg(path, file.errorString());
+}
+
+// A capture onto the file it replays would empty it before it is read; one onto a port's device
+// would write the lines onto the line.
+QString CaptureProblem(const StartOptions& options) {
+    const std::string capture = options.capture.toLocal8Bit().toStdString();
+    if (!options.replay.isEmpty() &&
+        SameFile(capture, IdentityOfPath(options.replay.toLocal8Bit().toStdString())))
+        return QStringLiteral("%1: cannot capture into the file being replayed")
+            .arg(options.capture);
+    for (const QString& device : options.devices) {
+        if (SameFile(capture, IdentityOfPath(device.toLocal8Bit().toStdString())))
+            return QStringLiteral("%1: cannot capture into a serial device").arg(options.capture);
+    }
+    return {};
 }
 
 QString DeviceProblem(const QString& device) {
@@ -119,18 +157,23 @@ void Print(FILE* stream, const QString& text) {
 
 } // namespace
 
-std::optional<int> AnswerHelpOrVersion(int argc, char** argv, const BuildProfile& profile) {
+QStringList ArgumentsOf(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    const QString program = ProgramName(arguments);
+    return arguments;
+}
 
+std::variant<StartOptions, int> ReadCommandLine(const QStringList& arguments,
+                                                const BuildProfile& profile) {
+    const QString program = ProgramName(arguments);
     QCommandLineParser parser;
     DescribeOptions(parser);
     parser.setApplicationDescription(Description(profile));
-    // Errors (perhaps only Qt's options, unknown here) wait for the second reading.
-    parser.parse(arguments);
-
+    if (!parser.parse(arguments)) {
+        Print(stderr, program + QStringLiteral(": ") + parser.errorText() + u'\n');
+        return 2;
+    }
     if (parser.isSet(HelpOption)) {
         // Without an application object Qt names the program by a placeholder.
         QString help = parser.helpText();
@@ -150,34 +193,26 @@ std::optional<int> AnswerHelpOrVersion(int argc, char** argv, const BuildProfile
                                                "by law.\n"));
         return 0;
     }
-    return std::nullopt;
-}
-
-std::variant<StartOptions, int> ReadStartOptions(const QStringList& arguments) {
-    QCommandLineParser parser;
-    DescribeOptions(parser);
     StartOptions options;
+    options.devices = parser.positionalArguments();
+    options.baudRate = parser.value(BaudOption);
+    options.capture = parser.value(CaptureOption);
+    options.replay = parser.value(ReplayOption);
     QString problem;
-    if (!parser.parse(arguments)) {
-        problem = parser.errorText();
-    } else {
-        options.devices = parser.positionalArguments();
-        options.baudRate = parser.value(BaudOption);
-        options.capture = parser.value(CaptureOption);
-        options.replay = parser.value(ReplayOption);
-        if (parser.isSet(BaudOption))
-            problem = RateProblem(options.baudRate);
-        if (problem.isEmpty() && parser.isSet(ReplaySpeedOption))
-            problem = SpeedProblem(parser.value(ReplaySpeedOption), options.replaySpeed);
-        if (problem.isEmpty() && parser.isSet(ReplayOption))
-            problem = ReplayProblem(options.replay);
-        for (const QString& device : options.devices) {
-            if (problem.isEmpty())
-                problem = DeviceProblem(device);
-        }
+    if (parser.isSet(BaudOption))
+        problem = RateProblem(options.baudRate);
+    if (problem.isEmpty() && parser.isSet(ReplaySpeedOption))
+        problem = SpeedProblem(parser.value(ReplaySpeedOption), options.replaySpeed);
+    if (problem.isEmpty() && parser.isSet(ReplayOption))
+        problem = ReplayProblem(options.replay);
+    for (const QString& device : options.devices) {
+        if (problem.isEmpty())
+            problem = DeviceProblem(device);
     }
+    if (problem.isEmpty() && parser.isSet(CaptureOption))
+        problem = CaptureProblem(options);
     if (problem.isEmpty())
         return options;
-    Print(stderr, ProgramName(arguments) + QStringLiteral(": ") + problem + u'\n');
+    Print(stderr, program + QStringLiteral(": ") + problem + u'\n');
     return 2;
 }

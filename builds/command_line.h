@@ -6,13 +6,12 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
 #include <variant>
 
-// The programs' command line: tessavane8 [OPTIONS] [DEVICE...]. It is read twice: first before
-// the application object exists, so that --help and --version answer on a terminal without a
-// display and open no window; then once Qt has taken its own options (-platform, -style, ...)
-// out of the arguments, for what the program itself takes.
+// The programs' command line: tessavane8 [OPTIONS] [DEVICE...]. It is read whole before the
+// application object exists, so that --help, --version and every error answer on a terminal
+// without a display, start nothing of Qt's and open no window. Qt's own options (-platform,
+// -style, -reverse, ...) are known and left to Qt.
 
 // What the command line asks of the program.
 struct StartOptions {
@@ -23,18 +22,19 @@ struct StartOptions {
     QString baudRate;
     // --capture: a file that every received block and Send Data run is recorded in.
     QString capture;
-    // --replay: a capture whose received blocks are played into the window at the start, with
-    // their recorded gaps scaled by --replay-speed (0: as fast as the window takes them).
+    // --replay: a capture whose received blocks are played into the window at the start, at
+    // --replay-speed (1 as recorded, 2 twice as fast, 0 as fast as the window takes them).
     QString replay;
     double replaySpeed = 1.0;
 };
 
-// -h/--help or -v/--version among the arguments: prints the help or the version on standard
-// output and returns 0, the program's exit status. Otherwise returns nothing. Call before the
-// application object is created.
-std::optional<int> AnswerHelpOrVersion(int argc, char** argv, const BuildProfile& profile);
+// The arguments as the program was given them.
+QStringList ArgumentsOf(int argc, char** argv);
 
-// The application's arguments, Qt's own options already taken out. An unknown option, a device
-// that does not exist or is no terminal device, or a bad rate is named in one line on standard
-// error, and 2, the exit status, is returned in place of the options.
-std::variant<StartOptions, int> ReadStartOptions(const QStringList& arguments);
+// Reads the arguments. -h/--help or -v/--version prints the help or the version on standard
+// output and returns 0, the program's exit status. An unknown option, a bad rate or replay
+// speed, a replay file that cannot be read, a device that does not exist or is no terminal
+// device, or a capture into the replayed file or a named device is told in one line on
+// standard error, and 2 is returned. Otherwise returns the options.
+std::variant<StartOptions, int> ReadCommandLine(const QStringList& arguments,
+                                                const BuildProfile& profile);

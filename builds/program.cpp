@@ -3,6 +3,7 @@
 
 #include "app/selector.h"
 #include "builds/command_line.h"
+#include "builds/termination_signals.h"
 #include "builds/wiring.h"
 #include "exchange/capture_handlers.h"
 #include "serial/port_names.h"
@@ -40,7 +41,7 @@ Program::Program(const BuildProfile& profile, const StartOptions& options)
     PreselectBaudRate(*Form1.ComboBox2, options.baudRate);
     ConnectControls(*this);
     if (!options.capture.isEmpty())
-        StartCapture(Capture, options.capture);
+        StartCapture(Capture, Replay, Form1.Comm1, options.capture);
     if (!options.replay.isEmpty()) {
         // Once the window shows.
         QTimer::singleShot(0, &Form1, [this, options] {
@@ -49,15 +50,33 @@ Program::Program(const BuildProfile& profile, const StartOptions& options)
     }
 }
 
-int RunProgram(int argc, char** argv, const BuildProfile& profile) {
-    if (const std::optional<int> status = AnswerHelpOrVersion(argc, argv, profile))
-        return *status;
-    QApplication application(argc, argv);
-    const std::variant<StartOptions, int> options = ReadStartOptions(QApplication::arguments());
+int RunProgram(int argc, char** argv, const BuildProfile& profile,
+               const std::function<void(Program&)>& started) {
+    IgnoreWriteSignals();
+    const std::variant<StartOptions, int> options =
+        ReadCommandLine(ArgumentsOf(argc, argv), profile);
     if (const int* status = std::get_if<int>(&options))
         return *status;
-    QApplication::setApplicationName(QStringLiteral("Tessavane"));
-    Program program(profile, std::get<StartOptions>(options));
-    program.Form1.ShowMaximizedAtStart();
-    return QApplication::exec();
+    int status = 0;
+    {
+        QApplication application(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Tessavane"));
+        // A signal to end ends the program as Exit does; one that comes while it closes waits
+        // until it has closed.
+        Program* running = nullptr;
+        const TerminationSignals termination([&running] {
+            if (running)
+                running->Form1.close();
+            QApplication::quit();
+        });
+        Program program(profile, std::get<StartOptions>(options));
+        running = &program;
+        program.Form1.ShowMaximizedAtStart();
+        if (started)
+            started(program);
+        status = QApplication::exec();
+        running = nullptr;
+    }
+    RaiseReceivedSignal();
+    return status;
 }

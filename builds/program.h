@@ -12,6 +12,8 @@
 #include "port/port_waiter.h"
 #include "waveform/wave_display.h"
 
+#include <functional>
+
 // One whole program: the notice window, the main window, the live waveform on its chart, the
 // wait for a lost device, capture and replay, the port status window, and every control
 // connected to its handler, started as the command line asks. Tests build one exactly as the
@@ -31,6 +33,9 @@ public:
     PortStatusWindow PortStatus{Form1.Comm1};
 };
 
-// Start-up: the application object, both windows, the maximized main window, the event loop
-// until the main window closes.
-int RunProgram(int argc, char** argv, const BuildProfile& profile);
+// The whole run of a program: the command line, read before anything else; the application
+// object, both windows, the maximized main window and the event loop until the main window
+// closes, or a signal to end closes it; then everything closed in order. `started` is handed
+// the program once its window shows (tests run it in a process of their own through it).
+int RunProgram(int argc, char** argv, const BuildProfile& profile,
+               const std::function<void(Program&)>& started = {});

@@ -143,8 +143,14 @@ void ConnectControls(Program& program) {
     ConnectContextMenu(form.Edit5, [&form, &capture, &replay] {
         return CreateReceiveAreaMenu(form, capture, replay);
     });
-    QObject::connect(&capture, &CaptureWriter::Failed, &capture, &CaptureFailed);
-    QObject::connect(&replay, &CaptureReplay::Failed, &replay, &ReplayFailed);
+    QObject::connect(&capture, &CaptureWriter::Failed, &capture,
+                     [](const QString& path, const QString& reason) {
+                         RunHandler([&] { CaptureFailed(path, reason); });
+                     });
+    QObject::connect(&replay, &CaptureReplay::Failed, &replay,
+                     [](const QString& file, qint64 line, const QString& problem) {
+                         RunHandler([&] { ReplayFailed(file, line, problem); });
+                     });
     replay.SetDeliver([&form, &wave, &tip, &replay](const CaptureRecord& received,
                                                     std::uint64_t number) {
         RunHandler([&] { ReplayBlock(form, wave, tip, replay, received, number); });

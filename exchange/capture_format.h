@@ -34,8 +34,13 @@ inline constexpr std::string_view CaptureHeader =
 std::string FormatCaptureLine(const CaptureRecord& record, int utcOffsetSeconds);
 
 // Reads one line (without its newline). True with the record; false for a comment or an empty
-// line (problem empty) and for a line that is not a record (problem says why).
+// line (problem empty) and for a line that is not a record (problem says why, naming the field).
 bool ParseCaptureLine(std::string_view line, CaptureRecord& record, std::string& problem);
 
-// The largest block a received line may carry: what the port hands over at once.
-inline constexpr std::size_t MaxReceivedBlock = 2048;
+// The most bytes a line carries: a received block at most, what the port hands over at once. A
+// longer Send Data run is written as several lines with the same times.
+inline constexpr std::size_t MaxLineBytes = 2048;
+// The longest line a capture may hold, comment lines included, without its line end: the time
+// (32), the seconds (20), RX or TX, the length (4), MaxLineBytes pairs and four tabs. A reader
+// never needs to hold more of a line than this.
+inline constexpr std::size_t MaxLineLength = 32 + 1 + 20 + 1 + 2 + 1 + 4 + 1 + 3 * MaxLineBytes - 1;

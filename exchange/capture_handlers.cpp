@@ -7,6 +7,8 @@
 #include "exchange/capture_replay.h"
 #include "exchange/capture_writer.h"
 #include "exchange/exchange_handlers.h"
+#include "exchange/file_identity.h"
+#include "exchange/replay_dialog.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -16,30 +18,48 @@ QMenu* CreateReceiveAreaMenu(TForm1& form, CaptureWriter& capture, CaptureReplay
     QMenu* menu = form.Edit5->createStandardContextMenu();
     menu->addSeparator();
     if (capture.Active()) {
-        menu->addAction(QStringLiteral("Stop capture"), [&capture] { capture.Stop(); });
+        menu->addAction(QStringLiteral("Stop capture"),
+                        [&capture] { RunHandler([&] { StopCapture(capture); }); });
     } else {
-        menu->addAction(QStringLiteral("Start capture…"), [&form, &capture] {
+        menu->addAction(QStringLiteral("Start capture…"), [&form, &capture, &replay] {
             const QString path = QFileDialog::getSaveFileName(
                 &form, QStringLiteral("Start capture"), QStringLiteral("tessavane.capture"),
                 QStringLiteral("Captures (*.capture);;All files (*)"));
             if (!path.isEmpty())
-                RunHandler([&] { StartCapture(capture, path); });
+                RunHandler([&] { StartCapture(capture, replay, form.Comm1, path); });
         });
     }
-    menu->addAction(QStringLiteral("Replay capture…"), [&form, &replay] {
-        const QString path = QFileDialog::getOpenFileName(
-            &form, QStringLiteral("Replay capture"), QString(),
-            QStringLiteral("Captures (*.capture);;All files (*)"));
-        if (!path.isEmpty())
-            RunHandler([&] { StartReplay(replay, path, 1.0); });
-    });
+    menu->addAction(QStringLiteral("Replay capture…"),
+                    [&form, &replay] { RunHandler([&] { ReplayCaptureClick(form, replay); }); });
     return menu;
 }
 
-void StartCapture(CaptureWriter& capture, const QString& path) {
+void StartCapture(CaptureWriter& capture, const CaptureReplay& replay, const TComm& comm,
+                  const QString& path) {
+    const QString message = QStringLiteral("The capture file cannot be written");
+    const std::string name = path.toLocal8Bit().toStdString();
+    if (SameFile(name, replay.File())) {
+        ReportError(message, QStringLiteral("%1 is the capture being replayed: a capture into it "
+                                            "would empty it before it is read.")
+                                 .arg(path));
+        return;
+    }
+    if (comm.IsOpen() && SameFile(name, IdentityOfPath(comm.DevicePath()))) {
+        ReportError(message,
+                    QStringLiteral("%1 is the serial device the port has open.").arg(path));
+        return;
+    }
     QString reason;
     if (!capture.Start(path, reason))
-        ReportError(QStringLiteral("The capture file cannot be written"), reason);
+        ReportError(message, reason);
+}
+
+void StopCapture(CaptureWriter& capture) {
+    const QString path = capture.Path();
+    if (!capture.Stop())
+        ReportError(QStringLiteral("The capture into %1 was cut short").arg(path),
+                    QStringLiteral("The file system did not take its last lines within a second: "
+                                   "the file ends without them."));
 }
 
 void CaptureFailed(const QString& path, const QString& reason) {
@@ -57,6 +77,12 @@ void StartReplay(CaptureReplay& replay, const QString& path, double speed) {
     QString problem;
     if (!replay.Start(path, speed, problem))
         ReportError(QStringLiteral("The capture cannot be replayed"), problem);
+}
+
+void ReplayCaptureClick(TForm1& form, CaptureReplay& replay) {
+    ReplayDialog dialog(&form);
+    if (dialog.exec() == QDialog::Accepted)
+        StartReplay(replay, dialog.Path(), dialog.Speed());
 }
 
 void ReplayBlock(TForm1& form, WaveDisplay& display, BlockTip& tip, const CaptureReplay& replay,

@@ -21,17 +21,25 @@ class WaveDisplay;
 // capture" while one runs) and "Replay capture…". The caller shows it and owns it.
 QMenu* CreateReceiveAreaMenu(TForm1& form, CaptureWriter& capture, CaptureReplay& replay);
 
-// Starts capturing into `path`; when the file cannot be created, the error box says why.
-void StartCapture(CaptureWriter& capture, const QString& path);
+// Starts capturing into `path`; when the file cannot be created, the error box says why. The
+// file being replayed and the port's own serial device are refused: a capture would empty the
+// one before it is read, and write the lines onto the line.
+void StartCapture(CaptureWriter& capture, const CaptureReplay& replay, const TComm& comm,
+                  const QString& path);
+// Stop capture; a capture the file system did not take whole within a second is told as cut
+// short.
+void StopCapture(CaptureWriter& capture);
 // A capture that can no longer be written has stopped: the error box says why.
 void CaptureFailed(const QString& path, const QString& reason);
 // A block the port received goes to a running capture, with the time its read completed.
 void CaptureReceived(CaptureWriter& capture, const TComm& comm, const std::uint8_t* buffer,
                      std::uint16_t bufferLength);
 
-// Plays the received blocks of a capture back into the window (see CaptureReplay); when the file
-// cannot be opened, the error box says why.
+// Plays the received blocks of a capture back into the window (see CaptureReplay) at `speed`;
+// when the file cannot be opened, the error box says why.
 void StartReplay(CaptureReplay& replay, const QString& path, double speed);
+// Replay capture…: asks for the file and the speed, then plays it.
+void ReplayCaptureClick(TForm1& form, CaptureReplay& replay);
 // A replayed block, handled as a received one; the area's tooltip tells its number among those
 // played, its recorded time and the file.
 void ReplayBlock(TForm1& form, WaveDisplay& display, BlockTip& tip, const CaptureReplay& replay,

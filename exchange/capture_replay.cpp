@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <exception>
 
 namespace {
 
@@ -27,7 +29,7 @@ bool CaptureReplay::Start(const QString& path, double speed, QString& problem) {
         problem = m_file.errorString() + QStringLiteral(": ") + path;
         return false;
     }
-    m_speed = std::max(0.0, speed);
+    m_speed = std::isfinite(speed) ? std::max(0.0, speed) : 0.0;
     m_lineNumber = 0;
     m_played = 0;
     m_firstUs = -1;
@@ -45,58 +47,92 @@ QString CaptureReplay::FileName() const {
     return QFileInfo(m_file.fileName()).fileName();
 }
 
-bool CaptureReplay::ReadNext() {
-    while (!m_file.atEnd()) {
-        const QByteArray line = m_file.readLine();
-        ++m_lineNumber;
-        std::string_view text(line.constData(), static_cast<std::size_t>(line.size()));
-        if (!text.empty() && text.back() == '\n')
-            text.remove_suffix(1);
-        std::string problem;
-        if (ParseCaptureLine(text, m_next, problem)) {
-            if (m_next.direction == CaptureDirection::Received)
-                return true;
-        } else if (!problem.empty()) {
-            const QString file = m_file.fileName();
-            Stop();
-            emit Failed(file, m_lineNumber, QString::fromStdString(problem));
-            return false;
-        }
-    }
-    Stop();
-    emit Finished();
-    return false;
+std::optional<FileIdentity> CaptureReplay::File() const {
+    return Active() ? IdentityOfDescriptor(m_file.handle()) : std::nullopt;
 }
 
-// Plays every block that is due, for at most a turn, then waits for the next one.
+void CaptureReplay::Fail(const QString& problem) {
+    const QString file = m_file.fileName();
+    Stop();
+    emit Failed(file, m_lineNumber, problem);
+}
+
+CaptureReplay::LineRead CaptureReplay::ReadLine() {
+    if (m_file.atEnd()) {
+        Stop();
+        emit Finished();
+        return LineRead::Ended;
+    }
+    // Room for the longest line and its line end, "\r\n" from a Windows editor included: a
+    // line still going on after that is no capture line, and the rest of it is never read.
+    const QByteArray line = m_file.readLine(qint64(MaxLineLength) + 2);
+    ++m_lineNumber;
+    if (m_file.error() != QFileDevice::NoError) {
+        Fail(m_file.errorString());
+        return LineRead::Ended;
+    }
+    if (!line.endsWith('\n') && !m_file.atEnd()) {
+        Fail(QStringLiteral("the line is longer than %1 characters, the longest a capture line "
+                            "can be")
+                 .arg(MaxLineLength));
+        return LineRead::Ended;
+    }
+    std::string_view text(line.constData(), static_cast<std::size_t>(line.size()));
+    if (!text.empty() && text.back() == '\n')
+        text.remove_suffix(1);
+    std::string problem;
+    if (ParseCaptureLine(text, m_next, problem))
+        return m_next.direction == CaptureDirection::Received ? LineRead::Received
+                                                              : LineRead::PassedOver;
+    if (!problem.empty()) {
+        Fail(QString::fromStdString(problem));
+        return LineRead::Ended;
+    }
+    return LineRead::PassedOver; // a comment or an empty line
+}
+
+double CaptureReplay::DueMs() const {
+    return m_speed > 0 ? (m_next.sinceStartUs - m_firstUs) / 1000.0 / m_speed : 0.0;
+}
+
+// A turn runs from a timer: whatever goes wrong in it ends the replay with the reason and goes
+// no further.
 void CaptureReplay::PlayDue() {
+    try {
+        PlayTurn();
+    } catch (const std::exception& error) {
+        Fail(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+// Reads lines and plays every block that is due, for at most a turn, then waits for the next
+// block or the next turn.
+void CaptureReplay::PlayTurn() {
     const auto end = std::chrono::steady_clock::now() + TurnBudget;
-    for (;;) {
-        if (!m_hasNext && !(m_hasNext = ReadNext()))
+    while (Active()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            m_timer.start(0); // the event loop's turn first
             return;
-        if (m_firstUs < 0) {
-            m_firstUs = m_next.sinceStartUs;
-            m_sinceFirst.start();
         }
-        const double dueMs = (m_next.sinceStartUs - m_firstUs) / 1000.0 * m_speed;
-        if (m_speed > 0 && dueMs > m_sinceFirst.nsecsElapsed() / 1e6)
-            break;
+        if (!m_hasNext) {
+            const LineRead read = ReadLine();
+            if (read == LineRead::Ended)
+                return;
+            if (read == LineRead::PassedOver)
+                continue;
+            m_hasNext = true;
+            if (m_firstUs < 0) {
+                m_firstUs = m_next.sinceStartUs;
+                m_sinceFirst.start();
+            }
+        }
+        const double waitMs = DueMs() - m_sinceFirst.nsecsElapsed() / 1e6;
+        if (waitMs > 0) {
+            m_timer.start(static_cast<int>(std::ceil(std::min<double>(waitMs, MaxWaitMs))));
+            return;
+        }
         m_hasNext = false;
         if (m_deliver)
             m_deliver(m_next, ++m_played);
-        if (!Active() || std::chrono::steady_clock::now() >= end)
-            break;
     }
-    ScheduleNext();
-}
-
-void CaptureReplay::ScheduleNext() {
-    if (!Active())
-        return;
-    int waitMs = 0;
-    if (m_hasNext && m_speed > 0) {
-        const double dueMs = (m_next.sinceStartUs - m_firstUs) / 1000.0 * m_speed;
-        waitMs = static_cast<int>(std::max(0.0, dueMs - m_sinceFirst.nsecsElapsed() / 1e6));
-    }
-    m_timer.start(waitMs);
 }

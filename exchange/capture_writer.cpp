@@ -7,140 +7,292 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
+#include <functional>
+#include <mutex>
+#include <new>
+#include <pthread.h>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace {
+
+// Records are queued back to back in blocks of this many bytes: a header, then the bytes.
+constexpr std::size_t BlockBytes = 64 * 1024;
+
+struct RecordHeader {
+    std::int64_t wallUs;
+    std::int64_t sinceStartUs;
+    std::uint16_t length;
+    bool sent;
+};
+
+struct Block {
+    std::size_t used = 0;
+    std::uint8_t bytes[BlockBytes];
+};
+
+// What a block holds of memory, with the allocator's and the queue's bookkeeping.
+constexpr std::size_t BlockCost = sizeof(Block) + 64;
 
 QString SystemReason(int error, const QString& path) {
     return QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(": ") + path;
 }
 
+// Appends an empty block; false when no memory can be had.
+bool QueueBlock(std::deque<std::unique_ptr<Block>>& queue) noexcept {
+    try {
+        std::unique_ptr<Block> block(new Block);
+        queue.push_back(std::move(block));
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// The lines of a block's records, appended to `text`.
+void FormatBlock(const Block& block, std::string& text) {
+    CaptureRecord record;
+    for (std::size_t at = 0; at < block.used;) {
+        RecordHeader header;
+        std::memcpy(&header, block.bytes + at, sizeof header);
+        at += sizeof header;
+        record.wallUs = header.wallUs;
+        record.sinceStartUs = header.sinceStartUs;
+        record.direction = header.sent ? CaptureDirection::Sent : CaptureDirection::Received;
+        record.bytes.assign(block.bytes + at, block.bytes + at + header.length);
+        at += header.length;
+        text += FormatCaptureLine(record, LocalUtcOffsetSeconds(record.wallUs));
+        text += '\n';
+    }
+}
+
 } // namespace
 
+// What the GUI thread and the writer thread share. The writer thread holds it as long as it
+// runs, so that a capture given up while a write hangs leaves the thread nothing that is gone.
+struct CaptureWriter::Session {
+    int fd = -1;
+    std::mutex mutex;
+    std::condition_variable wake;  // a block is queued, or the capture ends
+    std::condition_variable ended; // the writer thread is done with the file
+    // Guarded by mutex:
+    std::deque<std::unique_ptr<Block>> queue;
+    std::size_t held = 0;  // BlockCost per block queued or being written, and the text written
+    bool stopping = false; // write what is queued, then end
+    bool dropped = false;  // end without writing what is queued
+    bool done = false;     // the file is closed
+    // Tells the GUI thread that a write failed; cleared once the capture is given up.
+    std::function<void(int error)> failed;
+
+    // The writer thread's alone: the file's size up to its last whole line.
+    std::int64_t wholeLines = 0;
+
+    // Writes whole lines; on failure cuts the file back to its last whole line (a regular file
+    // can be) and returns the error.
+    int Write(const std::string& text) {
+        std::size_t written = 0;
+        while (written < text.size()) {
+            const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+            if (n > 0) {
+                written += static_cast<std::size_t>(n);
+            } else if (!(n < 0 && errno == EINTR)) {
+                const int error = n < 0 ? errno : ENOSPC;
+                if (::ftruncate(fd, wholeLines) != 0) {
+                    // A pipe or a device such as /dev/full cannot be cut back.
+                }
+                return error;
+            }
+        }
+        wholeLines += static_cast<std::int64_t>(text.size());
+        return 0;
+    }
+
+    // The writer thread's body.
+    void Run() {
+        // A pipe whose reader quit and a file beyond the size limit raise SIGPIPE and SIGXFSZ in
+        // the thread that writes; blocked here, they leave the write to fail with EPIPE or EFBIG,
+        // whatever the process does with them, and go with the thread.
+        sigset_t writeSignals;
+        sigemptyset(&writeSignals);
+        sigaddset(&writeSignals, SIGPIPE);
+        sigaddset(&writeSignals, SIGXFSZ);
+        pthread_sigmask(SIG_BLOCK, &writeSignals, nullptr);
+
+        int error = Write(std::string(CaptureHeader) + '\n');
+        while (error == 0) {
+            std::unique_ptr<Block> block;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return !queue.empty() || stopping || dropped; });
+                if (dropped || queue.empty())
+                    break;
+                block = std::move(queue.front());
+                queue.pop_front();
+            }
+            std::string text;
+            try {
+                FormatBlock(*block, text);
+                std::lock_guard lock(mutex);
+                held += text.capacity();
+            } catch (const std::bad_alloc&) {
+                error = ENOMEM;
+            }
+            if (error == 0)
+                error = Write(text);
+            std::lock_guard lock(mutex);
+            held -= text.capacity() + BlockCost;
+        }
+        ::close(fd);
+        std::lock_guard lock(mutex);
+        if (error != 0) {
+            dropped = true;
+            queue.clear();
+            if (failed)
+                failed(error);
+        }
+        done = true;
+        ended.notify_all();
+    }
+};
+
+CaptureWriter::CaptureWriter() = default;
+
 CaptureWriter::~CaptureWriter() {
-    Stop();
+    const QString path = m_path;
+    if (!Stop())
+        std::fprintf(stderr,
+                     "tessavane: the capture into %s was cut short: the file system did "
+                     "not take its last lines within a second\n",
+                     path.toLocal8Bit().constData());
 }
 
 bool CaptureWriter::Start(const QString& path, QString& reason) {
     Stop();
+    // Not blocking at the open: a FIFO nobody reads is refused at once (ENXIO).
     const int fd = ::open(path.toLocal8Bit().constData(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) {
         reason = SystemReason(errno, path);
         return false;
     }
-    m_fd = fd;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    auto session = std::make_shared<Session>();
+    session->fd = fd;
+    const std::uint64_t generation = ++m_generation;
+    session->failed = [this, generation, path](int error) {
+        const QString why = SystemReason(error, path);
+        QMetaObject::invokeMethod(
+            this, [this, generation, why] { Fail(generation, why); }, Qt::QueuedConnection);
+    };
+    try {
+        std::thread([session] { session->Run(); }).detach();
+    } catch (const std::system_error& e) {
+        ::close(fd);
+        reason = QString::fromLocal8Bit(e.what()) + QStringLiteral(": ") + path;
+        return false;
+    }
+    m_session = std::move(session);
     m_path = path;
-    ++m_generation;
     m_startUs = std::chrono::duration_cast<std::chrono::microseconds>(
                     std::chrono::steady_clock::now().time_since_epoch())
                     .count();
-    m_wholeLines = 0;
-    m_stopping = m_failed = false;
-    m_queuedBytes = 0;
-    m_thread = std::thread([this] { Run(); });
     return true;
 }
 
-void CaptureWriter::Stop() {
-    if (!m_thread.joinable())
-        return;
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_wake.notify_one();
-    m_thread.join();
-    ::close(m_fd);
-    m_fd = -1;
-    m_queue.clear();
+bool CaptureWriter::Stop() {
+    return Finish(StopWait);
+}
+
+bool CaptureWriter::Finish(std::chrono::milliseconds wait) {
+    if (!m_session)
+        return true;
+    const std::shared_ptr<Session> session = std::move(m_session);
+    std::unique_lock lock(session->mutex);
+    session->stopping = true;
+    session->wake.notify_all();
+    if (session->ended.wait_for(lock, wait, [&] { return session->done; }))
+        return true;
+    // Given up: the thread ends once its write returns, writing nothing more and telling
+    // nobody.
+    session->failed = nullptr;
+    session->dropped = true;
+    session->queue.clear();
+    return false;
+}
+
+std::size_t CaptureWriter::HeldBytes() const {
+    if (!m_session)
+        return 0;
+    std::lock_guard lock(m_session->mutex);
+    return m_session->held;
 }
 
 void CaptureWriter::Add(CaptureDirection direction, std::int64_t wallUs, std::int64_t monotonicUs,
                         const std::uint8_t* bytes, std::size_t length) {
-    if (!Active() || length == 0)
+    if (!m_session)
         return;
+    Session& session = *m_session;
+    const RecordHeader header{wallUs, std::max<std::int64_t>(0, monotonicUs - m_startUs), 0,
+                              direction == CaptureDirection::Sent};
+    QString failure;
     {
-        std::lock_guard lock(m_mutex);
-        if (m_failed || m_stopping)
+        std::lock_guard lock(session.mutex);
+        if (session.dropped || session.stopping)
             return;
-        if (m_queuedBytes + length > MaxQueuedBytes) {
-            m_failed = true; // the writer ends and reports it
-        } else {
-            m_queue.push_back({wallUs, std::max<std::int64_t>(0, monotonicUs - m_startUs),
-                               direction, std::vector<std::uint8_t>(bytes, bytes + length)});
-            m_queuedBytes += length;
-        }
-    }
-    m_wake.notify_one();
-}
-
-void CaptureWriter::Run() {
-    if (!WriteAll(std::string(CaptureHeader) + '\n'))
-        return;
-    std::deque<CaptureRecord> batch;
-    for (;;) {
-        {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return !m_queue.empty() || m_stopping || m_failed; });
-            if (m_failed)
-                break;
-            if (m_queue.empty())
-                return; // stopping, all written
-            batch.swap(m_queue);
-            m_queuedBytes = 0;
-        }
-        std::string text;
-        for (const CaptureRecord& record : batch) {
-            text += FormatCaptureLine(record, LocalUtcOffsetSeconds(record.wallUs));
-            text += '\n';
-        }
-        batch.clear();
-        if (!WriteAll(text))
-            return;
-    }
-    Fail(ENOBUFS); // the queue outgrew its bound
-}
-
-// Writes whole lines; on failure cuts the file back to the last whole line and reports.
-bool CaptureWriter::WriteAll(const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(m_fd, text.data() + done, text.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (!(n < 0 && errno == EINTR)) {
-            const int error = n < 0 ? errno : ENOSPC;
-            if (::ftruncate(m_fd, m_wholeLines) != 0) {
-                // A device such as /dev/full cannot be cut back; nothing more can be done.
+        for (std::size_t done = 0; done < length && failure.isEmpty();) {
+            const std::size_t part = std::min(length - done, MaxLineBytes);
+            const std::size_t need = sizeof header + part;
+            if (session.queue.empty() || BlockBytes - session.queue.back()->used < need) {
+                if (session.held + BlockCost > MaxHeldBytes) {
+                    failure = QStringLiteral("The disk does not keep up with the line: %1 held "
+                                             "for lines not yet written: %2")
+                                  .arg(QString::number(MaxHeldBytes / (1024 * 1024)) +
+                                           QStringLiteral(" MiB"),
+                                       m_path);
+                    break;
+                }
+                if (!QueueBlock(session.queue)) {
+                    failure = SystemReason(ENOMEM, m_path);
+                    break;
+                }
+                session.held += BlockCost;
             }
-            Fail(error);
-            return false;
+            Block& block = *session.queue.back();
+            RecordHeader record = header;
+            record.length = static_cast<std::uint16_t>(part);
+            std::memcpy(block.bytes + block.used, &record, sizeof record);
+            std::memcpy(block.bytes + block.used + sizeof record, bytes + done, part);
+            block.used += need;
+            done += part;
+        }
+        if (!failure.isEmpty()) {
+            // What is queued goes with the capture: the memory is given back at once.
+            session.dropped = true;
+            session.failed = nullptr;
+            session.held -= session.queue.size() * BlockCost;
+            session.queue.clear();
         }
     }
-    m_wholeLines += static_cast<std::int64_t>(text.size());
-    return true;
+    session.wake.notify_one();
+    if (!failure.isEmpty())
+        QMetaObject::invokeMethod(
+            this, [this, generation = m_generation, failure] { Fail(generation, failure); },
+            Qt::QueuedConnection);
 }
 
-void CaptureWriter::Fail(int error) {
-    {
-        std::lock_guard lock(m_mutex);
-        m_failed = true;
-    }
-    const QString reason = error == ENOBUFS
-                               ? QStringLiteral("The disk does not keep up with the line: %1")
-                                     .arg(m_path)
-                               : SystemReason(error, m_path);
+void CaptureWriter::Fail(std::uint64_t generation, const QString& reason) {
     // The capture that failed may have been stopped, and another started, before this runs.
-    QMetaObject::invokeMethod(
-        this,
-        [this, path = m_path, generation = m_generation, reason] {
-            if (generation == m_generation)
-                Stop();
-            emit Failed(path, reason);
-        },
-        Qt::QueuedConnection);
+    if (generation != m_generation)
+        return;
+    const QString path = m_path;
+    Finish(std::chrono::milliseconds(0)); // nothing more is written
+    emit Failed(path, reason);
 }

@@ -9,7 +9,9 @@ class WaveDisplay;
 
 // Send Data: sends the Send Data Area as hexadecimal pairs or, in the COM-10 display base, as
 // characters, one write request per byte. A text longer than the 2048-byte staging area is sent
-// whole, in order. A running capture records the bytes queued.
+// whole, in order, as far as the port's write queue takes it; the notice says how many bytes
+// were not sent. While the port waits for its lost device, the text is read and checked as
+// usual and then refused. A running capture records the bytes queued.
 void Button12Click(TForm1& form, CaptureWriter& capture);
 
 // One received block: plotted on the display in the wave mode, labelled in Edit3 and shown in

@@ -21,9 +21,10 @@
 namespace {
 
 // Queues the bytes one write request each, staging them through SendArea a slice at a time.
-// Stops at the first request the port refuses. A running capture records what was queued.
-void QueueBytes(TForm1& form, CaptureWriter& capture, const std::uint8_t* bytes,
-                std::size_t count) {
+// Stops at the first request the port refuses and returns how many were queued. A running
+// capture records what was queued.
+std::size_t QueueBytes(TForm1& form, CaptureWriter& capture, const std::uint8_t* bytes,
+                       std::size_t count) {
     const BlockTime queuedAt = BlockTime::Now();
     auto& area = form.State.SendArea;
     std::size_t done = 0;
@@ -38,6 +39,20 @@ void QueueBytes(TForm1& form, CaptureWriter& capture, const std::uint8_t* bytes,
             break;
     }
     capture.Add(CaptureDirection::Sent, queuedAt.wallUs, queuedAt.monotonicUs, bytes, done);
+    return done;
+}
+
+// Bytes the port refused are never sent: the user is told how many, and why. A port whose write
+// thread has ended holds nothing queued any more.
+void TellUnsent(TForm1& form, std::size_t unsent) {
+    if (form.Comm1.BytesQueued() > 0)
+        form.ShowNotice(QStringLiteral("发送队列已满（最多%1字节），有%2字节没有发送！")
+                            .arg(TComm::MaxBytesQueued)
+                            .arg(unsent),
+                        NoticeError);
+    else
+        form.ShowNotice(QStringLiteral("串口不再接受数据，有%1字节没有发送！").arg(unsent),
+                        NoticeError);
 }
 
 } // namespace
@@ -46,20 +61,33 @@ void Button12Click(TForm1& form, CaptureWriter& capture) {
     Beep();
     if (form.State.PortOpened == 0) {
         form.ShowNotice(QStringLiteral("串口还没打开！"), NoticeError);
-    } else if (form.State.WaitingForPort) {
-        form.ShowNotice(QStringLiteral("串口已断开，正在等待它重新连接，数据没有发送！"),
-                        NoticeError);
-    } else if (IsCharacterForm(form.Button6->text())) {
+        form.State.SendArea.fill(0);
+        return;
+    }
+    std::string characters;
+    std::vector<std::uint8_t> pairs;
+    const std::uint8_t* bytes = nullptr;
+    std::size_t count = 0;
+    if (IsCharacterForm(form.Button6->text())) {
         form.Edit3->setText(QStringLiteral("Send Data By COM-10"));
-        const AnsiText text = EncodeAnsi(form.Edit4->text());
-        QueueBytes(form, capture, reinterpret_cast<const std::uint8_t*>(text.bytes.data()),
-                   text.bytes.size());
+        characters = EncodeAnsi(form.Edit4->text()).bytes;
+        bytes = reinterpret_cast<const std::uint8_t*>(characters.data());
+        count = characters.size();
     } else {
         form.Edit3->setText(QStringLiteral("Send Data By COM-16"));
         // Every pair is decoded before the first byte is queued: a bad character sends nothing.
-        const std::vector<std::uint8_t> bytes =
+        pairs =
             ReadHexPairs(EncodeAnsi(form.Edit4->text()), std::numeric_limits<std::size_t>::max());
-        QueueBytes(form, capture, bytes.data(), bytes.size());
+        bytes = pairs.data();
+        count = pairs.size();
+    }
+    // A port that waits for its lost device takes nothing; the label and the check of the
+    // text come first, as for an open port.
+    if (form.State.WaitingForPort) {
+        form.ShowNotice(QStringLiteral("串口已断开，正在等待它重新连接，数据没有发送！"),
+                        NoticeError);
+    } else if (const std::size_t queued = QueueBytes(form, capture, bytes, count); queued < count) {
+        TellUnsent(form, count - queued);
     }
     form.State.SendArea.fill(0);
 }

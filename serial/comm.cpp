@@ -124,7 +124,7 @@ void TComm::OpenAt(const std::string& path, bool purgeInput, std::uint64_t expec
         m_countersAtOpen = counters;
     CreateSignals();
     StartThread(m_readerThread, "Unable to create read thread");
-    StartThread(m_writerThread, "Unable to create write thread");
+    StartThread(m_writerThread, "Unable to create write thread", MaxBytesQueued);
     guard.Opened();
 }
 
@@ -151,11 +151,12 @@ void TComm::CreateSignals() {
     m_shared->budget.SetWakeFd(m_budgetSignal);
 }
 
-template <typename Thread>
-void TComm::StartThread(std::unique_ptr<Thread>& thread, const char* failure) {
+template <typename Thread, typename... Extra>
+void TComm::StartThread(std::unique_ptr<Thread>& thread, const char* failure, Extra... extra) {
     try {
         thread = std::make_unique<Thread>(
-            ThreadLinks{m_portHandle, m_stopSignal, m_noticeChannel, *m_shared, m_session});
+            ThreadLinks{m_portHandle, m_stopSignal, m_noticeChannel, *m_shared, m_session},
+            extra...);
         thread->Start();
     } catch (const std::exception& e) {
         thread.reset();
@@ -210,6 +211,10 @@ bool TComm::WriteBytes(const uint8_t* buffer, uint16_t length) {
     if (!m_writerThread || length == 0 || buffer == nullptr)
         return false;
     return m_writerThread->PostWrite(buffer, length);
+}
+
+size_t TComm::BytesQueued() const {
+    return m_writerThread ? m_writerThread->BytesQueued() : 0;
 }
 
 std::optional<AppliedSettings> TComm::AppliedLineSettings() const {

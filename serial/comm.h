@@ -108,8 +108,16 @@ public:
 
     // Queues a private copy of the bytes for the write thread; the caller may reuse its buffer
     // at once. True means queued, not sent. False when the port is closed, its write thread has
-    // ended, the length is 0 or no memory could be had.
+    // ended, the length is 0, the queue would grow beyond MaxBytesQueued, or no memory could be
+    // had.
     bool WriteBytes(const uint8_t* buffer, uint16_t length);
+    // Bytes WriteBytes queued that have not been written yet; 0 when closed.
+    size_t BytesQueued() const;
+    // The bound of the write queue: what the fastest rate the port selector lists (1228800 baud,
+    // 122880 bytes a second) sends in about half a minute, as much as the received bytes in
+    // flight may hold. A line that does not take the bytes (CTS low, XOFF, a far end that reads
+    // nothing) cannot make the program hold more; bytes beyond it are refused.
+    static constexpr size_t MaxBytesQueued = 4 * 1024 * 1024;
 
     // What the open port's driver and line are doing, read from the driver when asked. Nothing
     // when the port is closed or the driver cannot tell: a pseudo-terminal has no modem lines
@@ -249,8 +257,8 @@ private:
                 std::uint64_t expectedDevice = 0);
     int OpenDevice(const std::string& path, std::uint64_t expectedDevice);
     void CreateSignals();
-    template <typename Thread>
-    void StartThread(std::unique_ptr<Thread>& thread, const char* failure);
+    template <typename Thread, typename... Extra>
+    void StartThread(std::unique_ptr<Thread>& thread, const char* failure, Extra... extra);
     // Stops the threads that run and closes the signals and the device: the end of ClosePort,
     // and what a failed open undoes.
     void Release();

@@ -130,12 +130,17 @@ void TReadThread::AdaptGather() {
 
 std::optional<TReadThread::ReadEnd> TReadThread::ReadWaiting(Clock::time_point& lastByte) {
     for (;;) {
-        const ssize_t n = ::read(m_links.portHandle, m_buffer + m_count, BlockSize - m_count);
+        // Looked up per chunk: the main thread may change the options at any time.
+        const ReceiveOptions options =
+            ReceiveOptions::Unpack(m_links.shared.receiveOptions.load(std::memory_order_relaxed));
+        // The filter may give back a byte it held from the last chunk: room is left for it.
+        const size_t growth = options.Active() ? m_filter.Growth(options) : 0;
+        const size_t room = BlockSize - m_count - growth;
+        if (room == 0)
+            return ReadEnd::Complete;
+        const ssize_t n = ::read(m_links.portHandle, m_buffer + m_count, room);
         if (n > 0) {
             lastByte = Clock::now();
-            // Looked up per chunk: the main thread may change the options at any time.
-            const ReceiveOptions options = ReceiveOptions::Unpack(
-                m_links.shared.receiveOptions.load(std::memory_order_relaxed));
             m_count += options.Active()
                            ? m_filter.Apply(options, m_buffer + m_count, static_cast<size_t>(n))
                            : static_cast<size_t>(n);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "serial/receive_filter.h"
 
+#include <cstring>
+
 namespace serial_detail {
 
 uint32_t ReceiveOptions::Pack() const {
@@ -17,12 +19,24 @@ ReceiveOptions ReceiveOptions::Unpack(uint32_t packed) {
 
 size_t ReceiveFilter::Apply(const ReceiveOptions& options, uint8_t* bytes, size_t length) {
     size_t out = 0;
+    size_t first = 0;
+    // A 0xFF held from the last chunk and followed by neither 0x00 nor 0xFF is a byte of its
+    // own. Given back here, it would be written over the next byte before that was read: the
+    // chunk moves up by one into the room Growth() asked for, behind the 0xFF.
+    if (Growth(options) == 1 && length > 0 && bytes[0] != 0x00 && bytes[0] != 0xFF) {
+        std::memmove(bytes + 1, bytes, length);
+        bytes[0] = 0xFF;
+        out = first = 1;
+        ++length;
+        m_markState = 0;
+    }
+    // From here on every byte written lies at or before the byte being read.
     auto keep = [&](uint8_t byte) {
         if (byte == 0 && options.ignoreNullChar)
             return;
         bytes[out++] = byte;
     };
-    for (size_t i = 0; i < length; ++i) {
+    for (size_t i = first; i < length; ++i) {
         const uint8_t byte = bytes[i];
         if (!options.errorsMarked) {
             m_markState = 0;

@@ -14,51 +14,13 @@ using namespace serial_detail;
 
 namespace {
 
-// Requests gathered into one writev(); bytes still go out in request order.
-constexpr size_t MaxGather = 64;
+// Blocks of the queue gathered into one writev(); bytes still go out in request order.
+constexpr size_t MaxGather = 16;
 
 } // namespace
 
-TWriteThread::BatchCursor::BatchCursor(std::vector<Request>& batch) : m_batch(batch) {}
-
-int TWriteThread::BatchCursor::Gather(iovec* iov, size_t max) const {
-    size_t count = 0;
-    for (size_t i = m_first; i < m_batch.size() && count < max; ++i, ++count) {
-        const size_t skip = i == m_first ? m_offset : 0;
-        iov[count].iov_base = m_batch[i].bytes.get() + skip;
-        iov[count].iov_len = m_batch[i].length - skip;
-    }
-    return static_cast<int>(count);
-}
-
-bool TWriteThread::BatchCursor::Advance(size_t written) {
-    const size_t firstBefore = m_first;
-    while (written > 0) {
-        const size_t rest = Remaining();
-        if (written < rest) {
-            m_offset += written;
-            break;
-        }
-        written -= rest;
-        Skip();
-    }
-    return m_first != firstBefore;
-}
-
-size_t TWriteThread::BatchCursor::Unsent() const {
-    size_t unsent = 0;
-    for (size_t i = m_first; i < m_batch.size(); ++i)
-        unsent += m_batch[i].length - (i == m_first ? m_offset : 0);
-    return unsent;
-}
-
-void TWriteThread::BatchCursor::Skip() {
-    m_batch[m_first].bytes.reset();
-    ++m_first;
-    m_offset = 0;
-}
-
-TWriteThread::TWriteThread(const ThreadLinks& links) : m_links(links) {}
+TWriteThread::TWriteThread(const ThreadLinks& links, size_t maxBytesQueued)
+    : m_links(links), m_maxBytesQueued(maxBytesQueued) {}
 
 TWriteThread::~TWriteThread() {
     Join();
@@ -80,21 +42,14 @@ void TWriteThread::Join() {
 bool TWriteThread::PostWrite(const uint8_t* bytes, uint16_t length) {
     if (length == 0)
         return false;
-    Request request;
-    request.bytes.reset(new (std::nothrow) uint8_t[size_t(length) + 1]);
-    if (!request.bytes)
-        return false;
-    std::memcpy(request.bytes.get(), bytes, length);
-    request.bytes[length] = 0;
-    request.length = length;
-
     bool wasEmpty;
     {
         std::lock_guard lock(m_mutex);
-        if (m_closed)
+        if (m_closed || m_queue.Bytes() + m_batchBytes.load() + length > m_maxBytesQueued)
             return false;
-        wasEmpty = m_queue.empty();
-        m_queue.push_back(std::move(request));
+        wasEmpty = m_queue.Empty();
+        if (!m_queue.Push(bytes, length))
+            return false;
     }
     // The thread takes the whole queue each time it wakes, so only the first request after it
     // emptied the queue needs to wake it.
@@ -103,17 +58,22 @@ bool TWriteThread::PostWrite(const uint8_t* bytes, uint16_t length) {
     return true;
 }
 
+size_t TWriteThread::BytesQueued() const {
+    std::lock_guard lock(m_mutex);
+    return m_queue.Bytes() + m_batchBytes.load();
+}
+
 void TWriteThread::Execute() {
     RaiseThreadPriority(1);
     bool sendNoticePending = true;
-    std::vector<Request> batch;
+    WriteQueue batch;
     for (;;) {
-        batch.clear();
         {
             std::lock_guard lock(m_mutex);
-            batch.swap(m_queue);
+            batch.Swap(m_queue);
+            m_batchBytes = batch.Bytes();
         }
-        if (batch.empty()) {
+        if (batch.Empty()) {
             if (sendNoticePending &&
                 !m_links.notices.Post(Notice{NOTICE_TX_EMPTY, 0, 0, nullptr, {}})) {
                 m_links.PostHangup();
@@ -132,11 +92,7 @@ void TWriteThread::Execute() {
             ClearSignal(m_queueSignal);
             continue;
         }
-        if (IsSignalled(m_links.stopSignal)) {
-            m_unsent += BatchCursor(batch).Unsent();
-            break;
-        }
-        if (!WriteRequests(batch))
+        if (IsSignalled(m_links.stopSignal) || !WriteAll(batch))
             break;
         sendNoticePending = true;
     }
@@ -144,32 +100,27 @@ void TWriteThread::Execute() {
         // Requests that arrive from now on are refused; queued ones are dropped unwritten.
         std::lock_guard lock(m_mutex);
         m_closed = true;
-        m_unsent += BatchCursor(m_queue).Unsent();
-        m_queue.clear();
+        m_unsent += batch.Bytes() + m_queue.Bytes();
+        batch.Clear();
+        m_queue.Clear();
+        m_batchBytes = 0;
     }
     PurgeDevice(m_links.portHandle, false, true);
 }
 
-bool TWriteThread::WriteRequests(std::vector<Request>& batch) {
-    BatchCursor cursor(batch);
-    const bool written = WriteAll(cursor);
-    if (!written)
-        m_unsent += cursor.Unsent();
-    return written;
-}
-
-bool TWriteThread::WriteAll(BatchCursor& cursor) {
-    std::optional<Clock::time_point> deadline = RequestDeadline(cursor);
-    bool progressed = false; // bytes of the current request went out since its deadline was set
-    while (!cursor.Done()) {
+bool TWriteThread::WriteAll(WriteQueue& batch) {
+    std::optional<Clock::time_point> deadline = RequestDeadline(batch);
+    bool progressed = false; // bytes of the first request went out since its deadline was set
+    while (!batch.Empty()) {
         iovec iov[MaxGather];
-        const ssize_t written = ::writev(m_links.portHandle, iov, cursor.Gather(iov, MaxGather));
+        const ssize_t written = ::writev(m_links.portHandle, iov, batch.Gather(iov, MaxGather));
         if (written > 0) {
             m_links.shared.bytesSent.fetch_add(static_cast<uint64_t>(written),
                                                std::memory_order_relaxed);
-            const bool nextRequest = cursor.Advance(static_cast<size_t>(written));
+            const bool nextRequest = batch.Consume(static_cast<size_t>(written));
+            m_batchBytes = batch.Bytes();
             if (nextRequest)
-                deadline = RequestDeadline(cursor);
+                deadline = RequestDeadline(batch);
             progressed = !nextRequest;
             continue;
         }
@@ -192,9 +143,11 @@ bool TWriteThread::WriteAll(BatchCursor& cursor) {
             return false;
         case WaitEnd::TimedOut:
             // The line took nothing of this request in its time: give up the rest of it.
-            if (!progressed)
-                cursor.Skip();
-            deadline = RequestDeadline(cursor);
+            if (!progressed) {
+                batch.SkipFront();
+                m_batchBytes = batch.Bytes();
+            }
+            deadline = RequestDeadline(batch);
             progressed = false;
             break;
         }
@@ -203,12 +156,12 @@ bool TWriteThread::WriteAll(BatchCursor& cursor) {
 }
 
 // The write timeouts apply to each request as a write of its remaining bytes.
-std::optional<Clock::time_point> TWriteThread::RequestDeadline(const BatchCursor& cursor) const {
+std::optional<Clock::time_point> TWriteThread::RequestDeadline(const WriteQueue& batch) const {
     const CommTimeouts t = m_links.shared.timeouts.Load();
-    if ((t.writeTotalMultiplier == 0 && t.writeTotalConstant == 0) || cursor.Done())
+    if ((t.writeTotalMultiplier == 0 && t.writeTotalConstant == 0) || batch.Empty())
         return std::nullopt;
     return Clock::now() +
-           std::chrono::milliseconds(uint64_t(t.writeTotalMultiplier) * cursor.Remaining() +
+           std::chrono::milliseconds(uint64_t(t.writeTotalMultiplier) * batch.FrontRemaining() +
                                      t.writeTotalConstant);
 }
 

@@ -71,7 +71,7 @@ QMenu* CreateChartMenu(TForm1& form, WaveDisplay& display) {
         action->setEnabled(enabled);
         ConnectTriggered(action, std::move(handler));
     };
-    add(display.Following() ? QStringLiteral("Pause") : QStringLiteral("Resume"), true,
+    add(display.Paused() ? QStringLiteral("Resume") : QStringLiteral("Pause"), true,
         [&display] { ChartPauseClick(display); });
     add(QStringLiteral("Reset zoom"), display.Zoomed(),
         [&display] { ChartResetZoomClick(display); });
@@ -83,7 +83,7 @@ QMenu* CreateChartMenu(TForm1& form, WaveDisplay& display) {
 }
 
 void ChartPauseClick(WaveDisplay& display) {
-    if (display.Following())
+    if (!display.Paused())
         display.Pause();
     else
         display.Resume();

@@ -12,8 +12,8 @@ struct ShownPlot;
 // the chart view and deletes itself once closed.
 QMenu* CreateChartMenu(TForm1& form, WaveDisplay& display);
 
-// Pause or Resume: the chart stops where it is, or follows the received data again (which ends
-// a zoom).
+// Pause or Resume: the chart stops where it is (a zoom then stays until it is reset), or follows
+// the received data again (which ends a zoom).
 void ChartPauseClick(WaveDisplay& display);
 void ChartResetZoomClick(WaveDisplay& display);
 // Save image…: asks for a PNG or SVG file and writes the chart as it was shown when chosen.

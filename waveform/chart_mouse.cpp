@@ -5,9 +5,11 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QGuiApplication>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QRubberBand>
+#include <QStyleHints>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -15,8 +17,11 @@
 
 namespace {
 
-// A drag shorter than this either way is a click, not a rectangle.
-constexpr int MinimumDragPixels = 5;
+// A drag shorter than this either way is a click that slipped, not a rectangle: twice the
+// distance at which the platform takes a press and a move for the start of a drag.
+int MinimumDragPixels() {
+    return 2 * QGuiApplication::styleHints()->startDragDistance();
+}
 // How near the pointer must be to a point for the readout, in pixels.
 constexpr double ReadoutReach = 8;
 // One notch of the wheel zooms in or out by this factor.
@@ -124,7 +129,7 @@ bool ChartMouse::MouseRelease(const QMouseEvent& event) {
     m_dragStart.reset();
     m_band->hide();
     const QRect dragged = QRect(start, event.position().toPoint()).normalized();
-    if (dragged.width() < MinimumDragPixels || dragged.height() < MinimumDragPixels)
+    if (dragged.width() < MinimumDragPixels() || dragged.height() < MinimumDragPixels())
         return true;
     // The ends of the rectangle, held inside the plot area.
     QChart* chart = m_view.chart();
@@ -140,6 +145,10 @@ bool ChartMouse::MouseRelease(const QMouseEvent& event) {
 }
 
 bool ChartMouse::Wheel(const QWheelEvent& event) {
+    // A wheel turned to scroll the window must not freeze the live plot: it zooms only a chart
+    // paused on purpose, or with Ctrl held.
+    if (!m_display.Paused() && !(event.modifiers() & Qt::ControlModifier))
+        return false;
     const std::optional<QPointF> value = ValueAt(event.position().toPoint());
     const double notches = event.angleDelta().y() / 120.0;
     if (!value || notches == 0)

@@ -14,9 +14,10 @@ class QRubberBand;
 class QWheelEvent;
 class WaveDisplay;
 
-// The mouse on the waveform chart's plot area: dragging with the left button zooms into the
-// rectangle it spans, the wheel zooms around the pointer, and resting on a point shows its
-// series, index and value in a tooltip. Watches the view's viewport; main thread only.
+// The mouse on the waveform chart's plot area: dragging a rectangle with the left button zooms
+// into it (a drag of a few pixels is a click that slipped, and does nothing), the wheel zooms
+// around the pointer while the chart is paused or with Ctrl held, and resting on a point shows
+// its series, index and value in a tooltip. Watches the view's viewport; main thread only.
 class ChartMouse : public QObject {
 public:
     ChartMouse(QChartView& view, WaveDisplay& display);

@@ -37,7 +37,10 @@ void WaveDisplay::Plot(int waveMode, const WaveLimits& range, std::span<const st
     if (m_model.Revision() == before)
         return;
     m_modelWaveMode = waveMode;
-    if (Following())
+    // A zoom the user did not pause for lasts until the next plot.
+    if (m_zoomed && !m_paused)
+        ResetZoom();
+    else if (Following())
         m_pacer.Request();
 }
 
@@ -106,8 +109,10 @@ void WaveDisplay::FollowAgain() {
 }
 
 void WaveDisplay::ShowMark() {
-    if (m_zoomed)
+    if (m_zoomed && m_paused)
         m_mark.Show(QStringLiteral("Paused (zoomed)"));
+    else if (m_zoomed)
+        m_mark.Show(QStringLiteral("Zoomed"));
     else if (m_paused)
         m_mark.Show(QStringLiteral("Paused"));
     else

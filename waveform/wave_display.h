@@ -27,8 +27,9 @@ class QChartView;
 // cost hundreds of milliseconds per block at the speeds a serial line reaches.
 //
 // The chart can stop following: paused, it keeps what it shows while plots go on changing the
-// model; zoomed, it shows part of what it showed, and stays paused until the zoom is reset
-// (the next plot would replace the view otherwise). A mark on the chart says so.
+// model; zoomed, it shows part of what it showed. A zoom of a paused chart stays until it is
+// reset; a zoom of a chart that follows lasts until the next plot, which every plot's axes would
+// undo anyway, and the chart follows again. A mark on the chart says which.
 //
 // Drives the chart of one view, which must outlive it. Main thread only.
 class WaveDisplay {
@@ -61,7 +62,9 @@ public:
     const ChartMouse& Mouse() const { return m_mouse; }
 
     // Shows the part of the plot in `values` (x: point index, y: value), in either order; a
-    // range narrower than two units is widened around its middle. The chart stops following.
+    // range narrower than two units is widened around its middle, one wider than 64 times the
+    // axes the wave mode chose is narrowed. The chart stops following until the zoom is reset
+    // or, when it is not paused, until the next plot.
     void ZoomTo(const QRectF& values);
     // Zooms around a point of the plot by `factor` of the shown ranges: below 1 zooms in.
     void ZoomAround(const QPointF& value, double factor);

@@ -187,7 +187,8 @@ public:
     // Starts or stops a capture of everything received into a scratch file.
     void Capture(bool on) {
         if (on)
-            StartCapture(m_program.Capture, m_scratch.filePath(QStringLiteral("bench.capture")));
+            StartCapture(m_program.Capture, m_program.Replay, m_program.Form1.Comm1,
+                         m_scratch.filePath(QStringLiteral("bench.capture")));
         else
             m_program.Capture.Stop();
     }

@@ -88,7 +88,8 @@ private slots:
 
 private:
     static StartOptions Read(const QStringList& arguments) {
-        const std::variant<StartOptions, int> read = ReadStartOptions(arguments);
+        const std::variant<StartOptions, int> read =
+            ReadCommandLine(arguments, MultiChannelBuild());
         if (!std::holds_alternative<StartOptions>(read))
             qFatal("the command line was refused");
         return std::get<StartOptions>(read);

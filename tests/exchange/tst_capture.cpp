@@ -7,43 +7,69 @@
 #include "exchange/capture_format.h"
 #include "exchange/capture_handlers.h"
 #include "tests/support/open_on_device.h"
+#include "tests/support/process_memory.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/time_zone.h"
 #include "waveform/plot_model.h"
 #include "waveform/wave_display.h"
 #include "waveform/wave_modes.h"
 
+#include <QApplication>
+#include <QDateTime>
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
+#include <chrono>
+#include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 Q_DECLARE_METATYPE(WaveMode)
 
 namespace {
 
-// The records of a capture file; fails the test on a line that is not one.
-std::vector<CaptureRecord> ReadCapture(const QString& path) {
-    std::vector<CaptureRecord> records;
+// The records of a capture file as a reader must find them: the header line first, then
+// nothing but records. A line that is anything else fails the test.
+void ReadCapture(const QString& path, std::vector<CaptureRecord>& records) {
+    records.clear();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return records;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+    const QByteArray text = file.readAll();
+    QVERIFY2(text.isEmpty() || text.endsWith('\n'), "the file ends in a cut line");
+    QList<QByteArray> lines = text.split('\n');
+    lines.removeLast(); // after the last newline
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(lines.front().toStdString(), std::string(CaptureHeader));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
         CaptureRecord record;
         std::string problem;
-        if (ParseCaptureLine(lines[i].toStdString(), record, problem))
-            records.push_back(record);
-        else if (!problem.empty())
-            qWarning("line %lld: %s", static_cast<long long>(i + 1), problem.c_str());
+        QVERIFY2(ParseCaptureLine(lines[i].toStdString(), record, problem),
+                 qPrintable(QStringLiteral("line %1: %2")
+                                .arg(i + 1)
+                                .arg(problem.empty() ? QStringLiteral("not a record")
+                                                     : QString::fromStdString(problem))));
+        records.push_back(record);
     }
-    return records;
+}
+
+// The lines of a file, without the header.
+QList<QByteArray> RecordLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> lines = file.readAll().split('\n');
+    lines.removeFirst();
+    lines.removeLast();
+    return lines;
 }
 
 std::vector<std::vector<std::int32_t>> PlottedValues(const WaveDisplay& display) {
@@ -60,6 +86,65 @@ void ChooseWaveMode(TForm1& form, WaveMode mode) {
             form.ComboBox6->setCurrentIndex(static_cast<int>(i));
     }
 }
+
+std::int64_t MonotonicUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Lowers this process's file-size limit for a scope and puts back what it was on every path.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        if (::getrlimit(RLIMIT_FSIZE, &m_before) != 0)
+            return;
+        rlimit limited = m_before;
+        limited.rlim_cur = bytes;
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit() {
+        if (m_set)
+            ::setrlimit(RLIMIT_FSIZE, &m_before);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool IsSet() const { return m_set; }
+
+private:
+    rlimit m_before{};
+    bool m_set = false;
+};
+
+// A FIFO with its reading end open (not blocking); the test reads it, or not, or closes it.
+class Fifo {
+public:
+    explicit Fifo(const QString& path) : m_path(path) {
+        if (::mkfifo(path.toLocal8Bit().constData(), 0600) == 0)
+            m_reader = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    ~Fifo() { CloseReader(); }
+    Fifo(const Fifo&) = delete;
+    Fifo& operator=(const Fifo&) = delete;
+    bool IsValid() const { return m_reader >= 0; }
+    void CloseReader() {
+        if (m_reader >= 0)
+            ::close(m_reader);
+        m_reader = -1;
+    }
+    // What has arrived so far.
+    QByteArray Read() {
+        QByteArray bytes;
+        char chunk[4096];
+        for (ssize_t n; (n = ::read(m_reader, chunk, sizeof chunk)) > 0;)
+            bytes.append(chunk, n);
+        return bytes;
+    }
+
+private:
+    QString m_path;
+    int m_reader = -1;
+};
 
 } // namespace
 
@@ -81,8 +166,9 @@ private slots:
         m_pty.reset();
     }
 
-    // Each block is stamped when its read completes: the gaps between stamps are the far end's
-    // pauses, on both clocks, and the area's tooltip tells the block shown and the traffic.
+    // Each block is stamped when its read completes: the gaps between stamps are the gaps
+    // between the far end's sends, on both clocks, and the area's tooltip tells the block shown
+    // and the traffic.
     void blockTimesFollowThePauses() {
         std::vector<ReceivedBlock> blocks;
         auto handler = Form().Comm1.OnReceiveData;
@@ -91,11 +177,11 @@ private slots:
             blocks.push_back(comm.LastReceivedBlock());
             handler(comm, buffer, length);
         };
-        const int pausesMs[] = {300, 700};
-        m_pty->Send("a");
-        for (const int pause : pausesMs) {
-            QTest::qWait(pause);
-            m_pty->Send("bc");
+        std::vector<std::int64_t> sentUs;
+        for (const auto& [pauseMs, bytes] : {std::pair{0, "a"}, {300, "bc"}, {700, "de"}}) {
+            QTest::qWait(pauseMs);
+            sentUs.push_back(MonotonicUs());
+            m_pty->Send(bytes);
         }
         QTRY_COMPARE(blocks.size(), std::size_t(3));
         for (std::size_t k = 1; k < blocks.size(); ++k) {
@@ -103,8 +189,12 @@ private slots:
             const auto monotonicMs =
                 (blocks[k].time.monotonicUs - blocks[k - 1].time.monotonicUs) / 1000;
             const auto wallMs = (blocks[k].time.wallUs - blocks[k - 1].time.wallUs) / 1000;
-            // Far above scheduling noise, far below the pauses' difference.
-            QVERIFY2(std::abs(monotonicMs - pausesMs[k - 1]) < 80, qPrintable(QString::number(monotonicMs)));
+            const auto sentMs = (sentUs[k] - sentUs[k - 1]) / 1000;
+            // Each stamp lies the same 100 ms of silence after its send, give or take the
+            // scheduler: far below the difference between the pauses.
+            QVERIFY2(std::abs(monotonicMs - sentMs) < 50,
+                     qPrintable(
+                         QStringLiteral("%1 ms stamped, %2 ms sent").arg(monotonicMs).arg(sentMs)));
             QVERIFY(std::abs(wallMs - monotonicMs) < 20);
         }
         const QString tip = m_program->ReceiveTip.Text();
@@ -113,11 +203,20 @@ private slots:
         QVERIFY(tip.endsWith(QStringLiteral("Since the port opened: 5 bytes received · 0 bytes sent")));
     }
 
-    // Every received block and every Send Data run, in order, with its direction and exactly
-    // its bytes.
+    // Every received block and every Send Data run, in order, with its direction, exactly its
+    // bytes and the time its read completed, as Qt writes that time in local time (here China's,
+    // eight hours east of UTC); a Send Data run longer than a line holds takes several lines.
     void captureHoldsTheExchangeInOrder() {
+        const TimeZone china("CST-8");
+        std::vector<ReceivedBlock> blocks;
+        auto handler = Form().Comm1.OnReceiveData;
+        Form().Comm1.OnReceiveData = [&](TComm& comm, const std::uint8_t* buffer,
+                                         std::uint16_t length) {
+            blocks.push_back(comm.LastReceivedBlock());
+            handler(comm, buffer, length);
+        };
         const QString path = m_dir.filePath(QStringLiteral("exchange.capture"));
-        StartCapture(m_program->Capture, path);
+        StartCaptureInto(path);
         QVERIFY(m_program->Capture.Active());
         Form().Button6->click(); // COM-16: the Send Data Area holds hexadecimal pairs
         Form().Edit4->setText(QStringLiteral("010203"));
@@ -126,32 +225,62 @@ private slots:
         const QByteArray stream = CountingBytes(5000);
         m_pty->Send(stream);
         QTRY_COMPARE(Form().Comm1.Traffic().bytesReceived, std::uint64_t(5000));
-        Form().Edit4->setText(QStringLiteral("0A"));
+        const QByteArray run = CountingBytes(3000, 7);
+        Form().Edit4->setText(QString::fromLatin1(run.toHex()));
         Form().Button12->click();
-        QCOMPARE(m_pty->Receive(1, 5000), QByteArray("\x0A"));
+        QCOMPARE(m_pty->Receive(run.size(), 5000), run);
         m_pty->Send("end");
         QTRY_COMPARE(Form().Comm1.Traffic().bytesReceived, std::uint64_t(5003));
-        m_program->Capture.Stop();
+        QVERIFY(m_program->Capture.Stop());
 
-        const std::vector<CaptureRecord> records = ReadCapture(path);
-        QByteArray received;
+        std::vector<CaptureRecord> records;
+        ReadCapture(path, records);
+        if (QTest::currentTestFailed())
+            return;
+        QByteArray received, sent;
         QString directions;
         std::int64_t since = 0;
         for (const CaptureRecord& record : records) {
             const bool rx = record.direction == CaptureDirection::Received;
-            if (rx)
-                received.append(reinterpret_cast<const char*>(record.bytes.data()),
-                                qsizetype(record.bytes.size()));
+            (rx ? received : sent)
+                .append(reinterpret_cast<const char*>(record.bytes.data()),
+                        qsizetype(record.bytes.size()));
             if (directions.isEmpty() || directions.back() != (rx ? u'R' : u'T'))
                 directions += rx ? u'R' : u'T';
+            QVERIFY(record.bytes.size() <= MaxLineBytes);
             QVERIFY(record.sinceStartUs >= since);
             since = record.sinceStartUs;
         }
         QCOMPARE(directions, QStringLiteral("TRTR"));
         QCOMPARE(received, stream + "end");
+        QCOMPARE(sent, QByteArray("\x01\x02\x03") + run);
         QCOMPARE(records.front().bytes, (std::vector<std::uint8_t>{1, 2, 3}));
-        QCOMPARE(records[records.size() - 2].bytes, (std::vector<std::uint8_t>{0x0A}));
-        QCOMPARE(records.size() - 2, std::size_t(Form().Comm1.Traffic().blocksReceived));
+        // The run of 3000 bytes: two lines stamped alike.
+        const CaptureRecord& first = records[records.size() - 3];
+        const CaptureRecord& second = records[records.size() - 2];
+        QCOMPARE(first.bytes.size(), MaxLineBytes);
+        QCOMPARE(second.bytes.size(), std::size_t(3000) - MaxLineBytes);
+        QCOMPARE(first.wallUs, second.wallUs);
+        QCOMPARE(first.sinceStartUs, second.sinceStartUs);
+
+        // The wall-clock column: each received line carries its block's time, written as Qt
+        // writes that moment in local time (to the millisecond, and the offset).
+        QCOMPARE(records.size() - 3, blocks.size());
+        const QList<QByteArray> lines = RecordLines(path);
+        std::size_t block = 0;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (records[std::size_t(i)].direction != CaptureDirection::Received)
+                continue;
+            const std::int64_t wallUs = blocks[block++].time.wallUs;
+            QCOMPARE(records[std::size_t(i)].wallUs, wallUs);
+            const QDateTime local = QDateTime::fromMSecsSinceEpoch(wallUs / 1000);
+            QString qt = local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
+            if (qt.endsWith(u'Z')) // Qt's way of writing +00:00
+                qt = qt.chopped(1) + QStringLiteral("+00:00");
+            const QString column = QString::fromLatin1(lines[i].left(lines[i].indexOf('\t')));
+            QCOMPARE(column.left(23) + column.mid(26), qt);
+            QCOMPARE(column.mid(23, 3).toInt(), int(wallUs % 1000));
+        }
     }
 
     // Replayed without a port, the capture of a live run leaves the window as the run left it,
@@ -174,7 +303,7 @@ private slots:
         prepare(Form());
         if (hex)
             Form().Button6->click();
-        StartCapture(m_program->Capture, path);
+        StartCaptureInto(path);
         Form().Edit4->setText(hex ? QStringLiteral("55") : QStringLiteral("U"));
         Form().Button12->click(); // a sent line, which the replay passes over
         std::uint64_t sent = 0;
@@ -202,28 +331,87 @@ private slots:
         QVERIFY(replayed.ReceiveTip.Text().endsWith(QStringLiteral("\nReplayed from live.capture")));
     }
 
-    // Replaying at speed 1 keeps the recorded gaps.
-    void replayKeepsTheGaps() {
+    // The speed divides the recorded gaps: 2 plays twice as fast, 0.5 half as fast, 0 as fast
+    // as the window takes the blocks. The table gives the gap the tooltip states between the
+    // two blocks (the recorded one) and the least and most that may pass between them.
+    void replaySpeed_data() {
+        QTest::addColumn<double>("speed");
+        QTest::addColumn<int>("leastMs");
+        QTest::addColumn<int>("mostMs");
+        QTest::newRow("as recorded") << 1.0 << 400 << 700;
+        QTest::newRow("twice as fast") << 2.0 << 200 << 390;
+        QTest::newRow("half as fast") << 0.5 << 800 << 1300;
+        QTest::newRow("four times as fast") << 4.0 << 100 << 195;
+        QTest::newRow("as fast as the window takes them") << 0.0 << 0 << 150;
+    }
+    void replaySpeed() {
+        QFETCH(double, speed);
+        QFETCH(int, leastMs);
+        QFETCH(int, mostMs);
         const QString path = m_dir.filePath(QStringLiteral("gaps.capture"));
         WriteFile(path, "2026-12-12T18:00:00+08:00\t0\tRX\t1\t41\n"
                         "2026-12-12T18:00:00.4+08:00\t0.4\tRX\t1\t42\n");
         Program replayed(MultiChannelBuild());
         replayed.Form2.hide();
-        QElapsedTimer timer;
-        timer.start();
-        StartReplay(replayed.Replay, path, 1);
+        std::vector<std::int64_t> shownUs;
+        replayed.Replay.SetDeliver(
+            [&](const CaptureRecord&, std::uint64_t) { shownUs.push_back(MonotonicUs()); });
+        StartReplay(replayed.Replay, path, speed);
+        QTRY_COMPARE(shownUs.size(), std::size_t(2));
+        const auto gapMs = (shownUs[1] - shownUs[0]) / 1000;
+        QVERIFY2(gapMs >= leastMs && gapMs <= mostMs, qPrintable(QString::number(gapMs)));
+    }
+
+    // A huge gap divided by a tiny speed is waited for, not lost to an overflow: the replay
+    // stays active with its next block due.
+    void tinySpeedWaits() {
+        const QString path = m_dir.filePath(QStringLiteral("far.capture"));
+        WriteFile(path, "2026-12-12T18:00:00Z\t0\tRX\t1\t41\n"
+                        "2026-12-12T18:00:00Z\t999999999\tRX\t1\t42\n");
+        Program replayed(MultiChannelBuild());
+        replayed.Form2.hide();
+        StartReplay(replayed.Replay, path, 1e-9);
         QTRY_COMPARE(replayed.Form1.ReceiveArea->Text(), QStringLiteral("41"));
-        QTRY_COMPARE(replayed.Form1.ReceiveArea->Text(), QStringLiteral("42"));
-        QVERIFY(timer.elapsed() >= 400);
-        QVERIFY(replayed.ReceiveTip.Text().contains(QStringLiteral("400.000 ms after block 1")));
+        QTest::qWait(100);
+        QVERIFY(replayed.Replay.Active());
+        const QTimer* next = replayed.Replay.findChild<QTimer*>();
+        QVERIFY(next && next->isActive());
+        QVERIFY(next->remainingTime() > 0 && next->remainingTime() <= CaptureReplay::MaxWaitMs);
+        QVERIFY(!OpenErrorReport());
+    }
+
+    // The dialog of Replay capture… takes the file and the speed.
+    void replayDialogTakesFileAndSpeed() {
+        const QString path = m_dir.filePath(QStringLiteral("dialog.capture"));
+        WriteFile(path, "2026-12-12T18:00:00Z\t0\tRX\t1\t41\n"
+                        "2026-12-12T18:00:00Z\t0.3\tRX\t1\t42\n");
+        Program replayed(MultiChannelBuild());
+        replayed.Form2.hide();
+        std::vector<std::int64_t> shownUs;
+        replayed.Replay.SetDeliver(
+            [&](const CaptureRecord&, std::uint64_t) { shownUs.push_back(MonotonicUs()); });
+        // Answered as a user fills it in, once it shows.
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != QStringLiteral("ReplayCapture"))
+                return;
+            dialog->findChild<QLineEdit*>(QStringLiteral("File"))->setText(path);
+            dialog->findChild<QDoubleSpinBox*>(QStringLiteral("Speed"))->setValue(0.5);
+            dialog->accept();
+        });
+        answer.start(20);
+        RunHandler([&] { ReplayCaptureClick(replayed.Form1, replayed.Replay); });
+        QTRY_COMPARE(shownUs.size(), std::size_t(2));
+        QVERIFY((shownUs[1] - shownUs[0]) / 1000 >= 600);
     }
 
     void malformedReplayLineNamesItsLine() {
         const QString path = m_dir.filePath(QStringLiteral("bad.capture"));
         WriteFile(path, std::string(CaptureHeader) +
                             "\n2026-12-12T18:00:00+08:00\t0\tRX\t2\t41 42\n"
-                            "hello\n"
-                            "2026-12-12T18:00:00+08:00\t0\tRX\t1\t43\n");
+                            "2026-02-31T18:00:00+08:00\t0\tRX\t1\t43\n"
+                            "2026-12-12T18:00:00+08:00\t0\tRX\t1\t44\n");
         Program replayed(MultiChannelBuild());
         replayed.Form2.hide();
         StartReplay(replayed.Replay, path, 0);
@@ -231,9 +419,69 @@ private slots:
         QCOMPARE(OpenErrorReport()->text(),
                  QStringLiteral("The replay stopped at line 3 of %1.").arg(path));
         QCOMPARE(OpenErrorReport()->informativeText(),
-                 QStringLiteral("fewer than five tab-separated fields"));
+                 QStringLiteral("the time's day is not a day of its month"));
         QVERIFY(!replayed.Replay.Active());
         QCOMPARE(replayed.Form1.ReceiveArea->Text(), QStringLiteral("4142"));
+    }
+
+    // A file that is no capture, a gigabyte without a newline (sparse: it takes no disk), is
+    // refused at its first line, which is never read whole.
+    void binaryFileIsABadLineNotReadWhole() {
+        const QString path = m_dir.filePath(QStringLiteral("binary.bin"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(qint64(1) << 30));
+        }
+        Program replayed(MultiChannelBuild());
+        replayed.Form2.hide();
+        QVERIFY(ResetPeakMemory());
+        const long peakBefore = ProcStatusKiB("VmHWM");
+        StartReplay(replayed.Replay, path, 0);
+        QTRY_VERIFY(OpenErrorReport());
+        QCOMPARE(OpenErrorReport()->text(),
+                 QStringLiteral("The replay stopped at line 1 of %1.").arg(path));
+        QCOMPARE(OpenErrorReport()->informativeText(),
+                 QStringLiteral("the line is longer than %1 characters, the longest a capture "
+                                "line can be")
+                     .arg(MaxLineLength));
+        const long grownKiB = ProcStatusKiB("VmHWM") - peakBefore;
+        QVERIFY2(grownKiB < 64 * 1024, qPrintable(QString::number(grownKiB)));
+    }
+
+    // A million sent lines, which the replay passes over, are read in turns: a key the user
+    // presses after the first block is handled long before the block after them.
+    void millionSentLinesLeaveTheWindowAnswering() {
+        const QString path = m_dir.filePath(QStringLiteral("sent.capture"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("2026-12-12T18:00:00Z\t0\tRX\t1\t41\n");
+            const QByteArray many =
+                QByteArray("2026-12-12T18:00:00Z\t0\tTX\t1\t41\n").repeated(10000);
+            for (int i = 0; i < 100; ++i)
+                file.write(many);
+            file.write("2026-12-12T18:00:00Z\t0\tRX\t1\t42\n");
+        }
+        Program replayed(MultiChannelBuild());
+        replayed.Form2.hide();
+        int played = 0;
+        int playedWhenAnswered = -1;
+        replayed.Replay.SetDeliver([&](const CaptureRecord&, std::uint64_t) {
+            if (++played != 1)
+                return;
+            // A key press posted as the window system posts it.
+            QApplication::postEvent(replayed.Form1.Edit4, new QKeyEvent(QEvent::KeyPress, Qt::Key_A,
+                                                                        Qt::NoModifier, "a"));
+            QTimer::singleShot(0, [&] { playedWhenAnswered = played; });
+        });
+        StartReplay(replayed.Replay, path, 0);
+        QTRY_COMPARE(replayed.Form1.Edit4->text(), QStringLiteral("a"));
+        QTRY_VERIFY(playedWhenAnswered >= 0);
+        QCOMPARE(playedWhenAnswered, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!replayed.Replay.Active(), 60000);
+        QCOMPARE(played, 2);
+        QVERIFY(!OpenErrorReport());
     }
 
     // A capture that cannot be written says why and stops; the port and the window go on.
@@ -247,7 +495,7 @@ private slots:
     void unwritableCaptureReports() {
         QFETCH(QString, path);
         QFETCH(QString, reason);
-        StartCapture(m_program->Capture, path);
+        StartCaptureInto(path);
         m_pty->Send("x");
         QTRY_COMPARE(Form().ReceiveArea->Text(), QStringLiteral("x"));
         QTRY_VERIFY(OpenErrorReport());
@@ -259,34 +507,160 @@ private slots:
         QVERIFY(!OpenErrorReport());
     }
 
-    // A file that may grow no further is cut back to its last whole line.
+    // A capture into a pipe whose reader quits (a FIFO here; "--capture /dev/stdout | head"
+    // alike) stops with the system's reason, whatever the process does with SIGPIPE; the port
+    // and the window go on. A FIFO nobody reads is refused at once rather than waited for.
+    void pipeWhoseReaderQuits() {
+        const QString path = m_dir.filePath(QStringLiteral("reader.fifo"));
+        {
+            Fifo unread(m_dir.filePath(QStringLiteral("unread.fifo")));
+            unread.CloseReader();
+            StartCaptureInto(m_dir.filePath(QStringLiteral("unread.fifo")));
+            QVERIFY(OpenErrorReport());
+            QVERIFY(OpenErrorReport()->informativeText().startsWith(
+                QStringLiteral("No such device or address: ")));
+            delete OpenErrorReport();
+        }
+        Fifo fifo(path);
+        QVERIFY(fifo.IsValid());
+        StartCaptureInto(path);
+        QVERIFY(m_program->Capture.Active());
+        m_pty->Send("first");
+        QByteArray arrived;
+        QTRY_VERIFY((arrived += fifo.Read()).contains("\tRX\t5\t66 69 72 73 74\n"));
+        fifo.CloseReader();
+        m_pty->Send("second");
+        QTRY_VERIFY(OpenErrorReport());
+        QCOMPARE(
+            OpenErrorReport()->text(),
+            QStringLiteral("The capture into %1 stopped: the file cannot be written.").arg(path));
+        QCOMPARE(OpenErrorReport()->informativeText(), QStringLiteral("Broken pipe: %1").arg(path));
+        QVERIFY(!m_program->Capture.Active());
+        m_pty->Send("third");
+        QTRY_COMPARE(Form().ReceiveArea->Text(), QStringLiteral("third"));
+    }
+
+    // A file that may grow no further (ulimit -f) is cut back to its last whole line, and the
+    // reason is the system's "File too large"; the test sets the limit alone, never a signal.
     void fullFileKeepsItsWholeLines() {
         const QString path = m_dir.filePath(QStringLiteral("limited.capture"));
-        rlimit before{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = before;
-        limited.rlim_cur = 2000;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-        StartCapture(m_program->Capture, path);
-        m_pty->Send("first");
-        QTRY_VERIFY(QFileInfo(path).size() > qint64(CaptureHeader.size() + 1));
-        m_pty->Send(CountingBytes(2048));
-        QTRY_VERIFY(OpenErrorReport());
-        setrlimit(RLIMIT_FSIZE, &before);
-        QVERIFY(OpenErrorReport()->informativeText().startsWith(QStringLiteral("File too large")));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray text = file.readAll();
-        QVERIFY(text.endsWith('\n'));
-        const std::vector<CaptureRecord> records = ReadCapture(path);
+        {
+            const FileSizeLimit limit(2000);
+            QVERIFY(limit.IsSet());
+            StartCaptureInto(path);
+            m_pty->Send("first");
+            QTRY_VERIFY(QFileInfo(path).size() > qint64(CaptureHeader.size() + 1));
+            m_pty->Send(CountingBytes(2048));
+            QTRY_VERIFY(OpenErrorReport());
+        }
+        QCOMPARE(OpenErrorReport()->informativeText(),
+                 QStringLiteral("File too large: %1").arg(path));
+        std::vector<CaptureRecord> records;
+        ReadCapture(path, records);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(records.size(), std::size_t(1));
         QCOMPARE(records.front().bytes, (std::vector<std::uint8_t>{'f', 'i', 'r', 's', 't'}));
-        QCOMPARE(text.count('\n'), 2);
+    }
+
+    // A file system that stops taking the lines (a FIFO nobody reads plays a hung network
+    // mount): the capture holds no more than its bound, then stops and says why while the
+    // port goes on; Stop capture, and Exit, wait a second at most and say the capture was cut
+    // short.
+    void stalledFileSystem() {
+        const QString path = m_dir.filePath(QStringLiteral("stalled.fifo"));
+        Fifo fifo(path);
+        QVERIFY(fifo.IsValid());
+        StartCaptureInto(path);
+        CaptureWriter& capture = m_program->Capture;
+        const QByteArray block = CountingBytes(2048);
+        std::size_t added = 0;
+        while (capture.Active() && !OpenErrorReport() && added < 2 * CaptureWriter::MaxHeldBytes) {
+            const BlockTime now = BlockTime::Now();
+            capture.Add(CaptureDirection::Received, now.wallUs, now.monotonicUs,
+                        reinterpret_cast<const std::uint8_t*>(block.constData()), 2048);
+            added += 2048;
+            QVERIFY(capture.HeldBytes() <= CaptureWriter::MaxHeldBytes);
+            if (added % (1024 * 1024) == 0)
+                QCoreApplication::processEvents();
+        }
+        QTRY_VERIFY(OpenErrorReport());
+        QVERIFY(added > CaptureWriter::MaxHeldBytes / 2);
+        QCOMPARE(OpenErrorReport()->informativeText(),
+                 QStringLiteral("The disk does not keep up with the line: 64 MiB held for lines "
+                                "not yet written: %1")
+                     .arg(path));
+        QVERIFY(!capture.Active());
+        delete OpenErrorReport();
+        m_pty->Send("port goes on");
+        QTRY_COMPARE(Form().ReceiveArea->Text(), QStringLiteral("port goes on"));
+
+        // Stop capture against the same stall.
+        (void)fifo.Read();
+        StartCaptureInto(path);
+        for (int i = 0; i < 200; ++i) { // more than the pipe holds
+            const BlockTime now = BlockTime::Now();
+            capture.Add(CaptureDirection::Received, now.wallUs, now.monotonicUs,
+                        reinterpret_cast<const std::uint8_t*>(block.constData()), 2048);
+        }
+        QTest::qWait(100);
+        QElapsedTimer timer;
+        timer.start();
+        StopCapture(capture);
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(OpenErrorReport());
+        QCOMPARE(OpenErrorReport()->text(),
+                 QStringLiteral("The capture into %1 was cut short.").arg(path));
+        QVERIFY(!capture.Active());
+        delete OpenErrorReport();
+
+        // The end of the program, as Exit ends it, against the same stall.
+        StartCaptureInto(path);
+        for (int i = 0; i < 200; ++i) {
+            const BlockTime now = BlockTime::Now();
+            capture.Add(CaptureDirection::Received, now.wallUs, now.monotonicUs,
+                        reinterpret_cast<const std::uint8_t*>(block.constData()), 2048);
+        }
+        QTest::qWait(100);
+        timer.restart();
+        m_program.reset();
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    // The file being replayed and the port's own device are refused, with the reason.
+    void captureOntoTheReplayOrThePortIsRefused() {
+        const QString replayed = m_dir.filePath(QStringLiteral("replayed.capture"));
+        WriteFile(replayed, "2026-12-12T18:00:00Z\t0\tRX\t1\t41\n"
+                            "2026-12-12T18:00:00Z\t100\tRX\t1\t42\n");
+        const qint64 replayedSize = QFileInfo(replayed).size();
+        const QString link = m_dir.filePath(QStringLiteral("another-name.capture"));
+        QVERIFY(QFile::link(replayed, link));
+        StartReplay(m_program->Replay, replayed, 1);
+        QVERIFY(m_program->Replay.Active());
+        StartCaptureInto(link);
+        QVERIFY(OpenErrorReport());
+        QCOMPARE(OpenErrorReport()->informativeText(),
+                 QStringLiteral("%1 is the capture being replayed: a capture into it would empty "
+                                "it before it is read.")
+                     .arg(link));
+        QVERIFY(!m_program->Capture.Active());
+        QCOMPARE(QFileInfo(replayed).size(), replayedSize);
+        delete OpenErrorReport();
+
+        const QString device = QString::fromStdString(m_pty->SlavePath());
+        StartCaptureInto(device);
+        QVERIFY(OpenErrorReport());
+        QCOMPARE(OpenErrorReport()->informativeText(),
+                 QStringLiteral("%1 is the serial device the port has open.").arg(device));
+        QVERIFY(!m_program->Capture.Active());
+        QCOMPARE(m_pty->Receive(1, 200), QByteArray());
     }
 
 private:
     TForm1& Form() { return m_program->Form1; }
+    void StartCaptureInto(const QString& path) {
+        StartCapture(m_program->Capture, m_program->Replay, Form().Comm1, path);
+    }
     static void WriteFile(const QString& path, const std::string& text) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));

@@ -2,6 +2,7 @@
 #include "exchange/block_timing.h"
 #include "exchange/capture_format.h"
 #include "exchange/wall_clock.h"
+#include "tests/support/time_zone.h"
 
 #include <QtTest>
 
@@ -13,6 +14,14 @@ constexpr int China = 8 * 3600;
 constexpr int Newfoundland = -(3 * 3600 + 30 * 60);
 // 2026-12-12T10:03:04.123456Z
 constexpr std::int64_t Moment = 1'797'069'784'123'456;
+
+// "00 00 ... 00": count pairs.
+std::string Pairs(std::size_t count) {
+    std::string pairs = "00";
+    for (std::size_t i = 1; i < count; ++i)
+        pairs += " 00";
+    return pairs;
+}
 
 std::string Parse(const std::string& line, CaptureRecord& record) {
     std::string problem;
@@ -68,29 +77,45 @@ private slots:
         QTest::newRow("utc as Z") << std::string("2026-12-12T10:03:04Z\t1\tRX\t1\t41") << std::string("record");
         QTest::newRow("lower-case hex") << time + "1.5\tTX\t2\tab cd" << std::string("record");
         QTest::newRow("longest block")
-            << time + "1\tRX\t2048\t" + [] {
-                   std::string pairs = "00";
-                   for (int i = 1; i < 2048; ++i)
-                       pairs += " 00";
-                   return pairs;
-               }() << std::string("record");
+            << time + "1\tRX\t2048\t" + Pairs(2048) << std::string("record");
         QTest::newRow("four fields")
             << time + "1\tRX\t1" << std::string("fewer than five tab-separated fields");
         QTest::newRow("spaces for tabs")
             << std::string("2026-12-12T18:03:04+08:00 1 RX 1 41")
             << std::string("fewer than five tab-separated fields");
-        QTest::newRow("month 13")
-            << std::string("2026-13-12T18:03:04+08:00\t1\tRX\t1\t41")
-            << std::string("the time is not an ISO 8601 time such as "
-                           "2026-12-12T18:03:04.123456+08:00");
+        // Each part of the time is checked against the calendar, and named when it is wrong.
+        const auto at = [](const char* wall) { return std::string(wall) + "\t1\tRX\t1\t41"; };
+        QTest::newRow("month 13") << at("2026-13-12T18:03:04+08:00")
+                                  << std::string("the time's month is not 01 to 12");
+        QTest::newRow("31 February") << at("2026-02-31T18:03:04+08:00")
+                                     << std::string("the time's day is not a day of its month");
+        QTest::newRow("29 February of a common year")
+            << at("2100-02-29T00:00:00Z")
+            << std::string("the time's day is not a day of its month");
+        QTest::newRow("29 February of a leap year")
+            << at("2000-02-29T00:00:00Z") << std::string("record");
+        QTest::newRow("31 April") << at("2026-04-31T00:00:00Z")
+                                  << std::string("the time's day is not a day of its month");
+        QTest::newRow("day 0") << at("2026-04-00T00:00:00Z")
+                               << std::string("the time's day is not a day of its month");
+        QTest::newRow("hour 24") << at("2026-04-01T24:00:00Z")
+                                 << std::string("the time's hour is not 00 to 23");
+        QTest::newRow("minute 60")
+            << at("2026-04-01T23:60:00Z") << std::string("the time's minute is not 00 to 59");
+        QTest::newRow("a leap second, which cannot be written back")
+            << at("2016-12-31T23:59:60Z") << std::string("the time's second is not 00 to 59");
+        QTest::newRow("offset of 24 hours")
+            << at("2026-04-01T00:00:00+24:00")
+            << std::string("the time's offset from UTC is not -23:59 to +23:59");
         QTest::newRow("seven digits of fraction")
-            << std::string("2026-12-12T18:03:04.1234567+08:00\t1\tRX\t1\t41")
+            << at("2026-12-12T18:03:04.1234567+08:00")
             << std::string("the time is not an ISO 8601 time such as "
                            "2026-12-12T18:03:04.123456+08:00");
         QTest::newRow("last day of year 9999, which an offset would carry into 10000")
-            << std::string("9999-12-31T23:59:60+00:00\t1\tRX\t1\t41")
-            << std::string("the time is not an ISO 8601 time such as "
-                           "2026-12-12T18:03:04.123456+08:00");
+            << at("9999-12-31T23:59:59+00:00")
+            << std::string("the time is not within the years 0001 to 9999");
+        QTest::newRow("year 0") << at("0000-06-01T00:00:00Z")
+                                << std::string("the time is not within the years 0001 to 9999");
         QTest::newRow("negative seconds")
             << time + "-1\tRX\t1\t41"
             << std::string("the seconds since the capture began are not a number such as "
@@ -103,7 +128,22 @@ private slots:
             << time + "1\tTX\t99999999999999999999999\t41"
             << std::string("the length is not a whole number from 1 up");
         QTest::newRow("received block too long")
-            << time + "1\tRX\t2049\t41" << std::string("a received block holds at most 2048 bytes");
+            << time + "1\tRX\t2049\t41" << std::string("a line holds at most 2048 bytes");
+        QTest::newRow("sent run too long for one line")
+            << time + "1\tTX\t2049\t41" << std::string("a line holds at most 2048 bytes");
+        QTest::newRow("longest line, padded with zeros")
+            << "2026-12-12T18:03:04.123456+08:00\t" + std::string(13, '0') + ".000001\tRX\t2048\t" +
+                   Pairs(2048)
+            << std::string("record");
+        QTest::newRow("one character longer")
+            << "2026-12-12T18:03:04.123456+08:00\t" + std::string(14, '0') + ".000001\tRX\t2048\t" +
+                   Pairs(2048)
+            << std::string(
+                   "the line is longer than 6205 characters, the longest a capture line can be");
+        QTest::newRow("a comment too long")
+            << "#" + std::string(MaxLineLength, 'x')
+            << std::string(
+                   "the line is longer than 6205 characters, the longest a capture line can be");
         QTest::newRow("fewer pairs than length")
             << time + "1\tTX\t3\t41 42"
             << std::string("the bytes are not as many hexadecimal pairs as the length says");
@@ -159,11 +199,11 @@ private slots:
     }
 
     void localOffsetFollowsTheZone() {
-        qputenv("TZ", "CST-8");
-        tzset();
-        QCOMPARE(LocalUtcOffsetSeconds(Moment), China);
-        qputenv("TZ", "UTC0");
-        tzset();
+        {
+            TimeZone zone("CST-8");
+            QCOMPARE(LocalUtcOffsetSeconds(Moment), China);
+        }
+        TimeZone zone("UTC0");
         QCOMPARE(LocalUtcOffsetSeconds(Moment), 0);
         QCOMPARE(QString::fromStdString(IsoWallClock(Moment, 0)),
                  QStringLiteral("2026-12-12T10:03:04.123456+00:00"));

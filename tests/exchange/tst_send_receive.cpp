@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -215,6 +217,84 @@ private slots:
         Form().Button13->click(); // Send_Sum
         QCOMPARE(Form().Edit1->text(), QStringLiteral("DEC=%1").arg(2048 * (255 * 256 / 2)));
         QVERIFY(!OpenErrorReport());
+    }
+
+    // Against a far end that reads nothing, a text larger than the write queue is sent as far as
+    // the queue takes it: the notice says how many bytes were not sent, and exactly the bytes
+    // before them reach the far end when it reads at last.
+    void fullSendQueueTellsWhatWasNotSent() {
+        const qsizetype size = qsizetype(TComm::MaxBytesQueued) + 300000;
+        QByteArray text(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            text[i] = char('a' + i % 26);
+        Form().Edit4->setText(QString::fromLatin1(text)); // COM-10: characters
+        Form().Button12->click();
+        QCOMPARE(m_program->Form2.windowTitle(), QStringLiteral("错误！"));
+        const QRegularExpressionMatch told =
+            QRegularExpression(
+                QStringLiteral("^发送队列已满（最多%1字节），有(\\d+)字节没有发送！$")
+                    .arg(TComm::MaxBytesQueued))
+                .match(m_program->Form2.Label1->text());
+        QVERIFY2(told.hasMatch(), qPrintable(m_program->Form2.Label1->text()));
+        const qsizetype unsent = told.captured(1).toLongLong();
+        QVERIFY(unsent > 0 && unsent <= size - qsizetype(TComm::MaxBytesQueued));
+        QCOMPARE(Form().Comm1.BytesQueued(), TComm::MaxBytesQueued);
+
+        const QByteArray received = m_pty->Receive(size - unsent, 20000);
+        QCOMPARE(received.size(), size - unsent);
+        QVERIFY(received == text.left(size - unsent));
+        QCOMPARE(m_pty->Receive(1, 200), QByteArray());
+    }
+
+    // While the port waits for its lost device, Send Data labels R and reads the text as it
+    // always does (a character that is no hexadecimal digit is the same error), then refuses.
+    void sendWhileWaitingReadsTheTextFirst_data() {
+        QTest::addColumn<bool>("characters");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("error");
+        const QString none;
+        QTest::newRow("characters") << true << "ab"
+                                    << "Send Data By COM-10" << none;
+        QTest::newRow("hex pairs") << false << "0102"
+                                   << "Send Data By COM-16" << none;
+        QTest::newRow("not a hex digit") << false << "0x"
+                                         << "Send Data By COM-16"
+                                         << "'x' is not a valid integer value.";
+    }
+    void sendWhileWaitingReadsTheTextFirst() {
+        QFETCH(bool, characters);
+        QFETCH(QString, text);
+        QFETCH(QString, label);
+        QFETCH(QString, error);
+        // Behind a link, as a user names a socat link: the wait goes on until it comes back.
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("ttyV0"));
+        QVERIFY(QFile::link(QString::fromStdString(m_pty->SlavePath()), link));
+        Form().Button11->click();
+        Form().Comm1.SetLockDirectory(dir.path().toStdString());
+        QVERIFY(OpenCom1On(*m_program, link.toStdString()));
+        if (!characters)
+            Form().Button6->click(); // COM-16
+        m_pty->CloseMaster();
+        QTRY_VERIFY(Form().State.WaitingForPort);
+        m_program->Form2.Label1->setText(QString());
+
+        Form().Edit3->setText(QStringLiteral("before"));
+        Form().Edit4->setText(text);
+        Form().Button12->click();
+        QCOMPARE(Form().Edit3->text(), label);
+        if (error.isEmpty()) {
+            QCOMPARE(m_program->Form2.Label1->text(),
+                     QStringLiteral("串口已断开，正在等待它重新连接，数据没有发送！"));
+            QVERIFY(!OpenErrorReport());
+        } else {
+            QVERIFY(OpenErrorReport());
+            QCOMPARE(OpenErrorReport()->text(), error);
+            QCOMPARE(m_program->Form2.Label1->text(), QString());
+        }
+        QVERIFY(Form().State.WaitingForPort);
+        Form().Button11->click(); // ends the wait
     }
 
     // The Receive Data Area is painted once per screen frame, but whoever reads or works on it

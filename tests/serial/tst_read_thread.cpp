@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <termios.h>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -18,6 +19,7 @@ private slots:
     void burstsArriveAsBlocks_data();
     void burstsArriveAsBlocks();
     void ignoreNullCharDropsZeros();
+    void loneMarkAtTheEndOfAFullBlock();
     void emptyReadEndsReceptionQuietly();
     void farEndClosingRaisesHangup();
     void closePortWhileReceivingRaisesNoHangup();
@@ -79,6 +81,34 @@ void TstReadThread::ignoreNullCharDropsZeros() {
     pty.Send(QByteArray("\0c", 2));
     QVERIFY(channel.PumpUntil([&] { return recorder.ReceivedSize() >= 4; }, 2000ms));
     QCOMPARE(recorder.blocks, (QList<QByteArray>{"ab", QByteArray("\0c", 2)}));
+}
+
+// With parity marking on, a driver that passes a 0xFF unmarked (here the pseudo-terminal, its
+// marking switched off behind the component's back) ends a chunk in a lone 0xFF one byte short of
+// a full block; the next chunk starts with a plain byte. The 0xFF is a byte of its own and comes
+// back before it, and the block ends where it is full: nothing is written past it.
+void TstReadThread::loneMarkAtTheEndOfAFullBlock() {
+    CommOnPty line;
+    auto& [pty, channel, comm, recorder] = line;
+    comm.SetParityCheck(true);
+    comm.SetReplaceWhenParityError(true);
+    line.Open();
+    termios tio{};
+    QCOMPARE(::tcgetattr(pty.Slave(), &tio), 0);
+    QVERIFY(tio.c_iflag & PARMRK);
+    tio.c_iflag &= ~tcflag_t(PARMRK);
+    QCOMPARE(::tcsetattr(pty.Slave(), TCSANOW, &tio), 0);
+
+    const QByteArray first = QByteArray(2046, 'x') + "\xFF";
+    QVERIFY(pty.Send(first));
+    channel.PumpFor(30ms); // read, the 0xFF held; within the 100 ms that end a block
+    QVERIFY(pty.Send("AB"));
+    QVERIFY(channel.PumpUntil([&] { return recorder.ReceivedSize() >= 2049; }, 3000ms));
+    channel.PumpFor(150ms);
+    QCOMPARE(recorder.Received(), first + "AB");
+    QVERIFY(recorder.BlockSizes().front() <= 2048);
+    QCOMPARE(recorder.unterminatedBlocks, 0);
+    QCOMPARE(recorder.hangups, 0);
 }
 
 // A read that completes empty (here its total timeout runs out with nothing received) ends the

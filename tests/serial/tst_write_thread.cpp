@@ -17,6 +17,7 @@ private slots:
     void largeRequestsArriveWhole();
     void writeTimeoutGivesUpAStalledRequest();
     void closePortDuringALongWrite();
+    void queueIsBoundedAgainstAFarEndThatReadsNothing();
 };
 
 namespace {
@@ -130,6 +131,40 @@ void TstWriteThread::closePortDuringALongWrite() {
     QCOMPARE(recorder.hangups, 0);
     QCOMPARE(recorder.sendEmpties, 1);
     QVERIFY(pty.Receive(4 * block.size(), 200).size() < 4 * block.size());
+}
+
+// Nobody reads the far end: requests are taken up to the queue's bound and refused beyond it,
+// whatever their size; the far end that reads at last gets every byte taken, in order, and the
+// queue takes requests again.
+void TstWriteThread::queueIsBoundedAgainstAFarEndThatReadsNothing() {
+    CommOnPty line;
+    auto& [pty, channel, comm, recorder] = line;
+    line.Open();
+
+    // Large requests until one is refused, then single bytes until one is refused.
+    QByteArray taken;
+    for (const int size : {65535, 1}) {
+        for (;;) {
+            const QByteArray request = CountingBytes(size, taken.size());
+            if (!comm.WriteBytes(Bytes(request), uint16_t(size)))
+                break;
+            taken += request;
+            QVERIFY(comm.BytesQueued() <= TComm::MaxBytesQueued);
+        }
+    }
+    QCOMPARE(comm.BytesQueued(), TComm::MaxBytesQueued);
+    // What the pseudo-terminal holds has left the queue.
+    QVERIFY(size_t(taken.size()) > TComm::MaxBytesQueued - 65535);
+    QVERIFY(size_t(taken.size()) < TComm::MaxBytesQueued + 1024 * 1024);
+
+    const QByteArray received = pty.Receive(taken.size(), 20000);
+    QCOMPARE(received.size(), taken.size());
+    QVERIFY(received == taken);
+    QVERIFY(channel.PumpUntil([&] { return comm.BytesQueued() == 0; }, 2000ms));
+    const uint8_t more = 'm';
+    QVERIFY(comm.WriteBytes(&more, 1));
+    QCOMPARE(pty.Receive(1, 2000), QByteArray("m"));
+    QCOMPARE(recorder.hangups, 0);
 }
 
 QTEST_GUILESS_MAIN(TstWriteThread)

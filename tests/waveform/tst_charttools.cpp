@@ -9,11 +9,13 @@
 #include "waveform/chart_image.h"
 #include "waveform/chart_menu.h"
 #include "waveform/wave_display.h"
+#include "waveform/wave_modes.h"
 #include "waveform/window_plot.h"
 
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -87,19 +89,30 @@ bool ChooseFromChartMenu(Program& program, const QString& text) {
     return false;
 }
 
-// Answers the next file dialog with path, typed into its name box as a user types it, and
-// presses Save; gives up (Cancel) after five seconds.
-void AnswerNextFileDialog(const QString& path) {
+// Answers the next file dialog as a user does: chooses the file type `filter` from its list when
+// one is given, types `typed` into its name box and presses Save once the dialog would write
+// `expected`; gives up (Cancel) after five seconds.
+void AnswerNextFileDialog(const QString& typed, const QString& expected = {},
+                          const QString& filter = {}) {
     auto* poll = new QTimer;
     QElapsedTimer waited;
     waited.start();
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, path, waited] {
+    const QString wanted = expected.isEmpty() ? typed : expected;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, typed, wanted, filter, waited] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         auto* name =
             dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        auto* types =
+            dialog ? dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")) : nullptr;
+        if (types && !filter.isEmpty() && types->currentText() != filter) {
+            const int index = types->findText(filter);
+            types->setCurrentIndex(index);
+            emit types->activated(index); // as a click in the list does
+            emit types->textActivated(filter);
+        }
         if (name)
-            name->setText(path);
-        if (name && dialog->selectedFiles() == QStringList{path})
+            name->setText(typed);
+        if (name && dialog->selectedFiles() == QStringList{wanted})
             static_cast<QDialog*>(dialog)->accept(); // public as a dialog's
         else if (waited.elapsed() < 5000)
             return;
@@ -108,6 +121,20 @@ void AnswerNextFileDialog(const QString& path) {
         poll->deleteLater();
     });
     poll->start(20);
+}
+
+// A wheel event at a viewport position: notches of 120 up (zoom in) or down, with modifiers.
+void TurnWheel(QWidget* viewport, QPoint pos, int notches, Qt::KeyboardModifiers modifiers = {}) {
+    QWheelEvent wheel(pos, viewport->mapToGlobal(pos), {}, {0, 120 * notches}, Qt::NoButton,
+                      modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+}
+
+void Drag(QWidget* viewport, QPoint from, QPoint to) {
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QTest::mouseMove(viewport, (from + to) / 2);
+    QTest::mouseMove(viewport, to);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
 }
 
 QByteArray ReadFile(const QString& path) {
@@ -189,72 +216,193 @@ private slots:
         form.Comm1.ClosePort();
     }
 
-    // A dragged rectangle zooms into the plot and the wheel zooms around the pointer; both stop
-    // the chart, and Reset zoom gives back the axes the wave mode chose, for the newest plot.
+    // A dragged rectangle zooms into the plot; a chart zoomed while it follows takes the next
+    // plot's axes again, while one paused first keeps the zoom through plots until Reset zoom,
+    // which gives back the axes the wave mode chose, for the newest plot.
     void zoomAndReset() {
         Program program(MultiChannelBuild());
         TForm1& form = program.Form1;
         WaveDisplay& wave = program.Wave;
-        form.resize(1100, 760);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QByteArray ramp(200, Qt::Uninitialized);
-        for (int i = 0; i < ramp.size(); ++i)
-            ramp[i] = char(i);
-        PlotBlock(form, wave, SingleByteFixed255, {},
-                  std::span(reinterpret_cast<const std::uint8_t*>(ramp.data()), 200), false);
-        wave.Refresh();
+        ShowRamp(program, 200);
         const AxisRanges modeAxes = Axes(wave);
         QCOMPARE(modeAxes, (AxisRanges{0, 199, 0, 255}));
         QVERIFY(!ChooseFromChartMenu(program, QStringLiteral("Reset zoom"))); // nothing to reset
 
         QWidget* viewport = form.Chart1->viewport();
-        const QPoint from = ViewportPosOf(wave, 0, {50, 200});
-        const QPoint to = ViewportPosOf(wave, 0, {100, 100});
-        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
-        QTest::mouseMove(viewport, (from + to) / 2);
-        QTest::mouseMove(viewport, to);
-        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+        Drag(viewport, ViewportPosOf(wave, 0, {50, 200}), ViewportPosOf(wave, 0, {100, 100}));
         QVERIFY(wave.Zoomed());
         QVERIFY(!wave.Following());
-        QCOMPARE(wave.Mark().Text(), QStringLiteral("Paused (zoomed)"));
+        QCOMPARE(wave.Mark().Text(), QStringLiteral("Zoomed"));
         const AxisRanges zoomed = Axes(wave);
         QVERIFY(qAbs(zoomed.indexLow - 50) < 2 && qAbs(zoomed.indexHigh - 100) < 2);
         QVERIFY(qAbs(zoomed.valueLow - 100) < 2 && qAbs(zoomed.valueHigh - 200) < 2);
 
-        const QPoint centre = ViewportPosOf(wave, 0, {75, 150});
-        QWheelEvent wheel(centre, viewport->mapToGlobal(centre), {}, {0, 120}, Qt::NoButton, {},
-                          Qt::NoScrollPhase, false);
-        QApplication::sendEvent(viewport, &wheel);
-        const AxisRanges closer = Axes(wave);
-        QVERIFY(closer.indexHigh - closer.indexLow < 0.9 * (zoomed.indexHigh - zoomed.indexLow));
-        QVERIFY(closer.indexLow > zoomed.indexLow && closer.indexHigh < zoomed.indexHigh);
-
-        // A plot while zoomed changes the model, not the view.
-        PlotBlock(form, wave, DoubleByteFixed3000, {},
-                  std::span(reinterpret_cast<const std::uint8_t*>(ramp.data()), 40), false);
-        wave.Refresh();
-        QCOMPARE(Axes(wave), closer);
-        QCOMPARE(wave.Chart().series[0]->count(), 200);
-
-        QVERIFY(ChooseFromChartMenu(program, QStringLiteral("Reset zoom")));
+        // Wave mode 7 plots nothing: the zoom stays. A plot in a plotting mode ends it.
+        PlotRamp(program, NoWaveDisplay, 40);
+        QCOMPARE(Axes(wave), zoomed);
+        PlotRamp(program, DoubleByteFixed3000, 40);
         QVERIFY(!wave.Zoomed());
         QVERIFY(!wave.Mark().IsShown());
         QTRY_VERIFY(ChartShowsModel(wave));
         QCOMPARE(Axes(wave), (AxisRanges{0, 19, 0, 3000}));
 
-        // Paused first, the chart stays paused after the reset, on the axes of what it shows.
+        // Paused first, the zoom stays through plots, and the chart stays paused after the
+        // reset, on the axes of what it shows.
         QVERIFY(ChooseFromChartMenu(program, QStringLiteral("Pause")));
-        wave.ZoomTo(QRectF(QPointF(2, 10), QPointF(8, 500)));
+        Drag(viewport, ViewportPosOf(wave, 0, {2, 2500}), ViewportPosOf(wave, 0, {10, 500}));
         QVERIFY(wave.Zoomed());
-        PlotBlock(form, wave, SingleByteFixed255, {},
-                  std::span(reinterpret_cast<const std::uint8_t*>(ramp.data()), 100), false);
-        wave.ResetZoom();
+        QCOMPARE(wave.Mark().Text(), QStringLiteral("Paused (zoomed)"));
+        const AxisRanges pausedZoom = Axes(wave);
+        PlotRamp(program, SingleByteFixed255, 100);
+        wave.Refresh();
+        QCOMPARE(Axes(wave), pausedZoom);
+        QCOMPARE(wave.Chart().series[0]->count(), 20);
+        QVERIFY(ChooseFromChartMenu(program, QStringLiteral("Reset zoom")));
         QVERIFY(wave.Paused());
         QCOMPARE(wave.Mark().Text(), QStringLiteral("Paused"));
         QCOMPARE(Axes(wave), (AxisRanges{0, 19, 0, 3000}));
         QVERIFY(ChooseFromChartMenu(program, QStringLiteral("Resume")));
         QTRY_COMPARE(Axes(wave), (AxisRanges{0, 99, 0, 255}));
+    }
+
+    // Zooming is deliberate: a drag of a few pixels is a click that slipped, and a wheel turned
+    // over a chart that follows the data does nothing (it is left to the window) unless Ctrl is
+    // held; over a paused chart it zooms.
+    void zoomIsDeliberate_data() {
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<bool>("zooms");
+        QTest::newRow("small drag") << "drag 15" << false << false;
+        QTest::newRow("small drag, paused") << "drag 15" << true << false;
+        QTest::newRow("large drag") << "drag 60" << false << true;
+        QTest::newRow("wheel") << "wheel" << false << false;
+        QTest::newRow("wheel with Ctrl") << "ctrl wheel" << false << true;
+        QTest::newRow("wheel, paused") << "wheel" << true << true;
+    }
+    void zoomIsDeliberate() {
+        QFETCH(QString, gesture);
+        QFETCH(bool, paused);
+        QFETCH(bool, zooms);
+        Program program(MultiChannelBuild());
+        WaveDisplay& wave = program.Wave;
+        ShowRamp(program, 200);
+        if (paused)
+            wave.Pause();
+        const AxisRanges before = Axes(wave);
+        QWidget* viewport = program.Form1.Chart1->viewport();
+        const QPoint at = ViewportPosOf(wave, 0, {100, 100});
+        if (gesture.startsWith(QStringLiteral("drag"))) {
+            const int pixels = gesture.mid(5).toInt();
+            Drag(viewport, at, at + QPoint(pixels, pixels));
+        } else {
+            TurnWheel(viewport, at, 1,
+                      gesture.startsWith(QStringLiteral("ctrl")) ? Qt::ControlModifier
+                                                                 : Qt::NoModifier);
+        }
+        QCOMPARE(wave.Zoomed(), zooms);
+        QCOMPARE(Axes(wave) == before, !zooms);
+    }
+
+    // One notch of the wheel zooms in to 0.8 of the shown ranges around the point under the
+    // pointer, one notch back out to 1 / 0.8 of them, back where it was.
+    void wheelZoomsBothWaysAroundThePointer() {
+        Program program(MultiChannelBuild());
+        WaveDisplay& wave = program.Wave;
+        ShowRamp(program, 200);
+        wave.Pause();
+        QWidget* viewport = program.Form1.Chart1->viewport();
+        const QPoint at = ViewportPosOf(wave, 0, {150, 64});
+        const QPointF value = *wave.Mouse().ValueAt(at);
+        const AxisRanges shown = Axes(wave);
+        TurnWheel(viewport, at, 1);
+        const AxisRanges in = Axes(wave);
+        const auto near = [](double a, double b) { return qAbs(a - b) < 1e-6; };
+        QVERIFY(near(in.indexLow, value.x() - (value.x() - shown.indexLow) * 0.8));
+        QVERIFY(near(in.indexHigh, value.x() + (shown.indexHigh - value.x()) * 0.8));
+        QVERIFY(near(in.valueLow, value.y() - (value.y() - shown.valueLow) * 0.8));
+        QVERIFY(near(in.valueHigh, value.y() + (shown.valueHigh - value.y()) * 0.8));
+        TurnWheel(viewport, at, -1);
+        const AxisRanges out = Axes(wave);
+        QVERIFY(near(out.indexLow, shown.indexLow) && near(out.indexHigh, shown.indexHigh));
+        QVERIFY(near(out.valueLow, shown.valueLow) && near(out.valueHigh, shown.valueHigh));
+    }
+
+    // A zoom shows at least two units either way and at most 64 times the axes the wave mode
+    // chose.
+    void zoomLimits() {
+        Program program(MultiChannelBuild());
+        WaveDisplay& wave = program.Wave;
+        ShowRamp(program, 200); // axes 0-199, 0-255
+        wave.Pause();
+        wave.ZoomTo(QRectF(QPointF(10.2, 50.5), QPointF(10.4, 50.5)));
+        QCOMPARE(Axes(wave), (AxisRanges{9.3, 11.3, 49.5, 51.5}));
+        QWidget* viewport = program.Form1.Chart1->viewport();
+        const QPoint at = ViewportPosOf(wave, 0, {10, 50});
+        for (int i = 0; i < 60; ++i)
+            TurnWheel(viewport, at, -1);
+        const AxisRanges widest = Axes(wave);
+        QCOMPARE(widest.indexHigh - widest.indexLow, 64.0 * 199);
+        QCOMPARE(widest.valueHigh - widest.valueLow, 64.0 * 255);
+    }
+
+    // Export data writes every point of what the chart shows, also the points a zoom leaves out
+    // of view.
+    void zoomDoesNotCutTheExport() {
+        Program program(MultiChannelBuild());
+        ShowRamp(program, 5);
+        program.Wave.Pause();
+        program.Wave.ZoomTo(QRectF(QPointF(1, 1), QPointF(3, 3)));
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("zoomed.csv"));
+        AnswerNextFileDialog(path);
+        QVERIFY(ChooseFromChartMenu(program, QStringLiteral("Export data…")));
+        QCOMPARE(QString::fromUtf8(ReadFile(path)),
+                 QStringLiteral("wave mode,单字节0-255\nindex,Series1\n0,0\n1,1\n2,2\n3,3\n4,4\n"));
+    }
+
+    // Save image and Export data report a file they cannot write through the default error
+    // report, naming it, from the menu as the user meets them.
+    void unwritableFilesAreReported_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Save image, PNG") << "Save image…"
+                                         << "chart.png";
+        QTest::newRow("Save image, SVG") << "Save image…"
+                                         << "chart.svg";
+        QTest::newRow("Export data") << "Export data…"
+                                     << "plot.csv";
+    }
+    void unwritableFilesAreReported() {
+        QFETCH(QString, entry);
+        QFETCH(QString, name);
+        Program program(MultiChannelBuild());
+        ShowRamp(program, 5);
+        QTemporaryDir folder;
+        const QString notAFolder = folder.filePath(QStringLiteral("file"));
+        QFile(notAFolder).open(QIODevice::WriteOnly);
+        const QString path = notAFolder + u'/' + name; // inside a file: nothing can be made there
+        AnswerNextFileDialog(path);
+        QVERIFY(ChooseFromChartMenu(program, entry));
+        QVERIFY(OpenErrorReport());
+        QVERIFY2(
+            OpenErrorReport()->text().startsWith(QStringLiteral("Cannot write %1: ").arg(path)),
+            qPrintable(OpenErrorReport()->text()));
+    }
+
+    // A name typed without a suffix takes the suffix of the type chosen in the dialog: SVG
+    // chosen, an SVG image is written.
+    void svgChosenByTheFilter() {
+        Program program(MultiChannelBuild());
+        ShowRamp(program, 5);
+        QTemporaryDir folder;
+        AnswerNextFileDialog(folder.filePath(QStringLiteral("chart")),
+                             folder.filePath(QStringLiteral("chart.svg")),
+                             QStringLiteral("SVG image (*.svg)"));
+        QVERIFY(ChooseFromChartMenu(program, QStringLiteral("Save image…")));
+        QVERIFY(!OpenErrorReport());
+        QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("chart"))));
+        QSvgRenderer svg(folder.filePath(QStringLiteral("chart.svg")));
+        QVERIFY(svg.isValid());
     }
 
     // Resting the pointer on a point shows its series, index and value.
@@ -349,6 +497,23 @@ private slots:
     }
 
 private:
+    // The window shown large, the ramp 0, 1, 2, ... of `count` bytes plotted in wave mode 2 and
+    // on the chart.
+    static void ShowRamp(Program& program, int count) {
+        program.Form1.resize(1100, 760);
+        program.Form1.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&program.Form1));
+        PlotRamp(program, SingleByteFixed255, count);
+        program.Wave.Refresh();
+    }
+    static void PlotRamp(Program& program, int waveMode, int count) {
+        QByteArray ramp(count, Qt::Uninitialized);
+        for (int i = 0; i < count; ++i)
+            ramp[i] = char(i);
+        PlotBlock(program.Form1, program.Wave, waveMode, {},
+                  std::span(reinterpret_cast<const std::uint8_t*>(ramp.data()), ramp.size()),
+                  false);
+    }
     static void SendBlockInMode(Program& program, int waveMode, const QByteArray& bytes) {
         program.Form1.ComboBox6->setCurrentIndex(waveMode);
         SendBlock(program, bytes);
