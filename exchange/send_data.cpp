@@ -5,6 +5,7 @@
 #include "app/display_base.h"
 #include "app/form1.h"
 #include "app/form2.h"
+#include "app/port_state.h"
 #include "exchange/capture_writer.h"
 #include "serial/notice_channel.h"
 #include "text/ansi_text.h"
@@ -59,7 +60,7 @@ void TellUnsent(TForm1& form, std::size_t unsent) {
 
 void Button12Click(TForm1& form, CaptureWriter& capture) {
     Beep();
-    if (form.State.PortOpened == 0) {
+    if (!IsSessionOpen(form)) {
         form.ShowNotice(QStringLiteral("串口还没打开！"), NoticeError);
         form.State.SendArea.fill(0);
         return;
@@ -83,7 +84,7 @@ void Button12Click(TForm1& form, CaptureWriter& capture) {
     }
     // A port that waits for its lost device takes nothing; the label and the check of the
     // text come first, as for an open port.
-    if (form.State.WaitingForPort) {
+    if (IsWaitingForDevice(form)) {
         form.ShowNotice(QStringLiteral("串口已断开，正在等待它重新连接，数据没有发送！"),
                         NoticeError);
     } else if (const std::size_t queued = QueueBytes(form, capture, bytes, count); queued < count) {
