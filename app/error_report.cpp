@@ -18,9 +18,11 @@ QPointer<QMessageBox>& Box() {
     return box;
 }
 
-// A line the box must not break: a path, or an indented command to copy.
+// A line the box must not break: a path on its own, or an indented command to copy. A sentence
+// that begins with a path wraps like any other.
 bool KeptWhole(const QString& line) {
-    return line.startsWith(u'/') || line.startsWith(QStringLiteral("    "));
+    return (line.startsWith(u'/') && !line.contains(u' ')) ||
+           line.startsWith(QStringLiteral("    "));
 }
 
 } // namespace

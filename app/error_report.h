@@ -18,7 +18,8 @@ void ReportError(const QString& message, const QString& detail = {});
 // The text the report shows for a message.
 QString ErrorReportText(const QString& message);
 // The detail as the report lays it out: each line on a line of its own; a line that is a path
-// (starts with "/") or an indented command is never broken, whatever its length; others wrap.
+// alone (starts with "/", no blank) or an indented command is never broken, whatever its length;
+// others wrap.
 // Plain text where no line needs to be kept whole, rich text otherwise.
 QString ErrorReportDetailMarkup(const QString& detail);
 

@@ -103,6 +103,31 @@ private slots:
         QCOMPARE(box->text(), QStringLiteral("Error opening serial port."));
         QCOMPARE(box->informativeText(), QStringLiteral("Permission denied: /dev/ttyUSB0"));
     }
+
+    // A path alone on its line, or an indented command, is laid out unbroken; every other line
+    // wraps, also a sentence that begins with a path.
+    void detailLines_data() {
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("markup");
+        QTest::newRow("plain") << "Device or resource busy" << "Device or resource busy";
+        QTest::newRow("path alone")
+            << "Device or resource busy\n/tmp/ttyV0"
+            << "<html><body><p style=\"margin:0\">Device or resource busy</p>"
+               "<p style=\"margin:0; white-space:pre\">/tmp/ttyV0</p></body></html>";
+        QTest::newRow("command")
+            << "Run:\n    sudo usermod -aG dialout me"
+            << "<html><body><p style=\"margin:0\">Run:</p>"
+               "<p style=\"margin:0; white-space:pre\">    sudo usermod -aG dialout me</p>"
+               "</body></html>";
+        QTest::newRow("sentence beginning with a path")
+            << "/tmp/run.capture is the capture being replayed"
+            << "/tmp/run.capture is the capture being replayed";
+    }
+    void detailLines() {
+        QFETCH(QString, detail);
+        QFETCH(QString, markup);
+        QCOMPARE(ErrorReportDetailMarkup(detail), markup);
+    }
 };
 
 QTEST_MAIN(TestErrorReport)
