@@ -11,8 +11,9 @@ std::string Bytes(std::uint64_t count) {
     return std::to_string(count) + (count == 1 ? " byte" : " bytes");
 }
 
-// Milliseconds to the microsecond below 10 s, whole seconds' worth above.
-std::string Gap(std::int64_t us) {
+} // namespace
+
+std::string DescribeGap(std::int64_t us) {
     char text[48];
     if (us < 10'000'000)
         std::snprintf(text, sizeof text, "%lld.%03lld ms", static_cast<long long>(us / 1000),
@@ -22,15 +23,13 @@ std::string Gap(std::int64_t us) {
     return text;
 }
 
-} // namespace
-
 std::string DescribeBlock(const BlockStamp& block, const std::optional<BlockStamp>& previous,
                           int utcOffsetSeconds) {
     std::string text = "Block " + std::to_string(block.number) + " · " + Bytes(block.length) +
                        " · " + TimeOfDay(block.wallUs, utcOffsetSeconds);
     // A replayed file edited by hand may go back in time: such a gap is left out.
     if (previous && previous->number < block.number && block.monotonicUs >= previous->monotonicUs)
-        text += " · " + Gap(block.monotonicUs - previous->monotonicUs) + " after block " +
+        text += " · " + DescribeGap(block.monotonicUs - previous->monotonicUs) + " after block " +
                 std::to_string(previous->number);
     return text;
 }

@@ -21,5 +21,8 @@ struct BlockStamp {
 std::string DescribeBlock(const BlockStamp& block, const std::optional<BlockStamp>& previous,
                           int utcOffsetSeconds);
 
+// "1.204 ms": a gap to the microsecond below 10 s, "12.345 s" above.
+std::string DescribeGap(std::int64_t us);
+
 // "Since the port opened: 123456 bytes received · 78 bytes sent".
 std::string DescribeTraffic(std::uint64_t bytesReceived, std::uint64_t bytesSent);

@@ -1,0 +1,235 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/exchange/send_tools_window.h"
+
+#include "exchange/repeat_schedule.h"
+
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Bytes the preview shows of a long frame, from its start and before what the tools add.
+constexpr std::size_t PreviewBytes = 256;
+
+QString HexPairs(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t count) {
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes.data() + from),
+                                          static_cast<qsizetype>(count))
+                                   .toHex(' ')
+                                   .toUpper());
+}
+
+// "1.2 MiB", "830 bytes".
+QString Size(double bytes) {
+    if (bytes < 1024)
+        return QStringLiteral("%1 bytes").arg(bytes, 0, 'f', 0);
+    if (bytes < 1024 * 1024)
+        return QStringLiteral("%1 KiB").arg(bytes / 1024, 0, 'f', 1);
+    return QStringLiteral("%1 MiB").arg(bytes / (1024 * 1024), 0, 'f', 1);
+}
+
+QString TimeLeft(double seconds) {
+    if (seconds < 60)
+        return QStringLiteral("%1 s left").arg(std::ceil(seconds), 0, 'f', 0);
+    if (seconds < 3600)
+        return QStringLiteral("%1 min left").arg(std::ceil(seconds / 60), 0, 'f', 0);
+    return QStringLiteral("%1 h left").arg(seconds / 3600, 0, 'f', 1);
+}
+
+} // namespace
+
+SendToolsWindow::SendToolsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setWindowTitle(QStringLiteral("Send tools"));
+    CreateControls();
+}
+
+void SendToolsWindow::CreateControls() {
+    Preview = new QLabel(this);
+    Preview->setTextFormat(Qt::RichText);
+    Preview->setWordWrap(true);
+    Preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Preview->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    Preview->setMinimumHeight(3 * Preview->fontMetrics().height());
+
+    LineEndings = new QComboBox(this);
+    for (const LineEndingChoice& choice : LineEndingChoices)
+        LineEndings->addItem(QString::fromLatin1(choice.caption.data(),
+                                                 static_cast<qsizetype>(choice.caption.size())));
+    LineEndings->setToolTip(QStringLiteral("Appended to each send in the COM-10 display base"));
+    Checksums = new QComboBox(this);
+    Checksums->addItem(QStringLiteral("None"));
+    for (const ChecksumKind& kind : ChecksumKinds) {
+        QString caption = QString::fromUtf8(kind.name.data(), static_cast<qsizetype>(kind.name.size()));
+        if (kind.bytes > 1)
+            caption += QStringLiteral(" (%1)").arg(QString::fromLatin1(
+                kind.orderText.data(), static_cast<qsizetype>(kind.orderText.size())));
+        Checksums->addItem(caption);
+    }
+    Checksums->setToolTip(
+        QStringLiteral("Appended to each send of hexadecimal pairs (COM-16), over their bytes"));
+    Send = new QPushButton(QStringLiteral("Send"), this);
+
+    Period = new QSpinBox(this);
+    Period->setRange(static_cast<int>(RepeatSchedule::ShortestPeriodMs),
+                     static_cast<int>(RepeatSchedule::LongestPeriodMs));
+    Period->setValue(1000);
+    Period->setSuffix(QStringLiteral(" ms"));
+    Period->setPrefix(QStringLiteral("every "));
+    Count = new QSpinBox(this);
+    Count->setRange(0, std::numeric_limits<int>::max());
+    Count->setSpecialValueText(QStringLiteral("until stopped"));
+    Count->setSuffix(QStringLiteral(" times"));
+    Repeat = new QPushButton(QStringLiteral("Start repeat"), this);
+    RepeatStatus = new QLabel(this);
+    RepeatTimer = new QTimer(this);
+    RepeatTimer->setSingleShot(true);
+    RepeatTimer->setTimerType(Qt::PreciseTimer);
+
+    History = new QListWidget(this);
+    History->setToolTip(QStringLiteral("Double-click a text, or press Enter, to put it back into "
+                                       "the Send Data Area"));
+
+    SendFile = new QPushButton(QStringLiteral("Send file…"), this);
+    FileProgress = new QProgressBar(this);
+    FileProgress->setRange(0, 1000);
+    FileProgress->setValue(0);
+    FileStatus = new QLabel(this);
+    CancelFile = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelFile->setEnabled(false);
+    FileTimer = new QTimer(this);
+
+    auto* frame = new QGroupBox(QStringLiteral("Each send"), this);
+    auto* frameLayout = new QFormLayout(frame);
+    frameLayout->addRow(QStringLiteral("Line ending"), LineEndings);
+    frameLayout->addRow(QStringLiteral("Checksum"), Checksums);
+    frameLayout->addRow(QStringLiteral("Goes out"), Preview);
+    frameLayout->addRow(Send);
+
+    auto* repeat = new QGroupBox(QStringLiteral("Repeat"), this);
+    auto* repeatLayout = new QHBoxLayout(repeat);
+    repeatLayout->addWidget(Period);
+    repeatLayout->addWidget(Count);
+    repeatLayout->addWidget(Repeat);
+    repeatLayout->addWidget(RepeatStatus, 1);
+
+    auto* history = new QGroupBox(QStringLiteral("History"), this);
+    auto* historyLayout = new QVBoxLayout(history);
+    historyLayout->addWidget(History);
+
+    auto* file = new QGroupBox(QStringLiteral("File"), this);
+    auto* fileLayout = new QHBoxLayout(file);
+    fileLayout->addWidget(SendFile);
+    fileLayout->addWidget(FileProgress, 1);
+    fileLayout->addWidget(FileStatus);
+    fileLayout->addWidget(CancelFile);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(frame);
+    layout->addWidget(repeat);
+    layout->addWidget(history, 1);
+    layout->addWidget(file);
+    resize(620, 520);
+}
+
+void SendToolsWindow::ShowTools() {
+    show();
+    raise();
+    activateWindow();
+}
+
+FrameAdditions SendToolsWindow::Additions() const {
+    FrameAdditions additions;
+    additions.ending = LineEndingChoices[static_cast<std::size_t>(
+                                             std::max(0, LineEndings->currentIndex()))]
+                           .ending;
+    if (const int index = Checksums->currentIndex(); index > 0)
+        additions.checksum = ChecksumKinds[static_cast<std::size_t>(index - 1)].checksum;
+    return additions;
+}
+
+void SendToolsWindow::ShowPreview(const Frame& frame, bool characterForm) {
+    LineEndings->setEnabled(characterForm);
+    Checksums->setEnabled(!characterForm);
+    const std::size_t shown = std::min(frame.text.size(), PreviewBytes);
+    QString html = HexPairs(frame.text, 0, shown).toHtmlEscaped();
+    if (shown < frame.text.size())
+        html += QStringLiteral(" … (%1 bytes)").arg(frame.text.size());
+    if (!frame.added.empty()) {
+        html += QStringLiteral(" <b style=\"color:#b04000\">%1</b>")
+                    .arg(HexPairs(frame.added, 0, frame.added.size()));
+    }
+    if (frame.text.empty() && frame.added.empty())
+        html = QStringLiteral("<i>nothing</i>");
+    Preview->setText(html);
+}
+
+void SendToolsWindow::ShowPreviewProblem(const QString& problem) {
+    Preview->setText(QStringLiteral("<i>%1</i>").arg(problem.toHtmlEscaped()));
+}
+
+int SendToolsWindow::PeriodMs() const {
+    return Period->value();
+}
+
+std::uint64_t SendToolsWindow::Times() const {
+    return static_cast<std::uint64_t>(Count->value());
+}
+
+void SendToolsWindow::ShowRepeatRunning(std::uint64_t done) {
+    m_repeatRunning = true;
+    Repeat->setText(QStringLiteral("Stop repeat"));
+    Period->setEnabled(false);
+    Count->setEnabled(false);
+    RepeatStatus->setText(QStringLiteral("%1 sent").arg(done));
+}
+
+void SendToolsWindow::ShowRepeatStopped(std::uint64_t done, const QString& why) {
+    m_repeatRunning = false;
+    RepeatTimer->stop();
+    Repeat->setText(QStringLiteral("Start repeat"));
+    Period->setEnabled(true);
+    Count->setEnabled(true);
+    RepeatStatus->setText(QStringLiteral("%1 sent; stopped: %2").arg(done).arg(why));
+}
+
+void SendToolsWindow::ShowHistory(const SendHistory& history) {
+    History->clear();
+    for (const SendHistory::Entry& entry : history.Entries()) {
+        const QString base = entry.characterForm ? QStringLiteral("COM-10") : QStringLiteral("COM-16");
+        auto* item = new QListWidgetItem(QStringLiteral("[%1] %2").arg(base, entry.text), History);
+        item->setToolTip(entry.text.left(1024));
+    }
+}
+
+void SendToolsWindow::ShowFileProgress(std::uint64_t done, std::uint64_t total,
+                                       double bytesPerSecond) {
+    SendFile->setEnabled(false);
+    CancelFile->setEnabled(true);
+    FileProgress->setValue(total == 0 ? 1000 : static_cast<int>(done * 1000 / total));
+    QString status = QStringLiteral("%1 of %2").arg(Size(static_cast<double>(done)),
+                                                    Size(static_cast<double>(total)));
+    if (bytesPerSecond > 0) {
+        status += QStringLiteral(" · %1/s").arg(Size(bytesPerSecond));
+        status += QStringLiteral(" · ") +
+                  TimeLeft(static_cast<double>(total - done) / bytesPerSecond);
+    }
+    FileStatus->setText(status);
+}
+
+void SendToolsWindow::ShowFileEnded(const QString& outcome) {
+    SendFile->setEnabled(true);
+    CancelFile->setEnabled(false);
+    FileTimer->stop();
+    FileStatus->setText(outcome);
+}

@@ -1,0 +1,213 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/exchange/traffic_log_model.h"
+
+#include "exchange/block_timing.h"
+#include "exchange/wall_clock.h"
+#include "text/ansi_text.h"
+
+#include <QBrush>
+#include <QColor>
+
+#include <algorithm>
+
+namespace {
+
+// Bytes the tooltip shows of a long row.
+constexpr std::size_t TipBytes = 4096;
+constexpr std::size_t TipBytesPerLine = 32;
+
+const QColor ReceivedColour(0x1F, 0x5F, 0xBF);
+const QColor SentColour(0xB0, 0x40, 0x00);
+
+QString HexPairs(std::span<const std::uint8_t> bytes) {
+    return QString::fromLatin1(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                static_cast<qsizetype>(bytes.size()))
+            .toHex(' ')
+            .toUpper());
+}
+
+std::span<const std::uint8_t> Start(std::span<const std::uint8_t> bytes, std::size_t count) {
+    return bytes.first(std::min(bytes.size(), count));
+}
+
+bool IsReceived(const TrafficLog::Row& row) {
+    return row.direction == TrafficDirection::Received;
+}
+
+} // namespace
+
+TrafficLogModel::TrafficLogModel(const TrafficLog& log, QObject* parent)
+    : QAbstractTableModel(parent), m_log(log) {}
+
+int TrafficLogModel::Sync() {
+    const std::uint64_t first = m_log.Dropped();
+    const std::uint64_t end = first + m_log.Size();
+    if (first < m_firstKept || end < m_synced) { // the log was cleared
+        beginResetModel();
+        m_shown.clear();
+        m_firstKept = m_synced = first;
+        m_rows = 0;
+        endResetModel();
+    }
+
+    int removed = 0;
+    if (Filtering()) {
+        while (removed < static_cast<int>(m_shown.size()) && m_shown[removed] < first)
+            ++removed;
+    } else {
+        removed = static_cast<int>(std::min(first, m_synced) - m_firstKept);
+    }
+    if (removed > 0) {
+        beginRemoveRows({}, 0, removed - 1);
+        if (Filtering())
+            m_shown.erase(m_shown.begin(), m_shown.begin() + removed);
+        m_rows -= removed;
+        m_firstKept = first;
+        endRemoveRows();
+    }
+    m_firstKept = first;
+
+    const std::uint64_t from = std::max(m_synced, first);
+    int added = 0;
+    if (Filtering()) {
+        for (std::uint64_t serial = from; serial < end; ++serial) {
+            if (m_filter.Accepts(m_log.At(static_cast<std::size_t>(serial - first))))
+                ++added;
+        }
+    } else {
+        added = static_cast<int>(end - from);
+    }
+    if (added > 0) {
+        beginInsertRows({}, m_rows, m_rows + added - 1);
+        if (Filtering()) {
+            for (std::uint64_t serial = from; serial < end; ++serial) {
+                if (m_filter.Accepts(m_log.At(static_cast<std::size_t>(serial - first))))
+                    m_shown.push_back(serial);
+            }
+        }
+        m_rows += added;
+        endInsertRows();
+    }
+    m_synced = end;
+    return added;
+}
+
+void TrafficLogModel::SetFilter(const TrafficFilter& filter) {
+    beginResetModel();
+    m_filter = filter;
+    m_shown.clear();
+    m_firstKept = m_synced = m_log.Dropped();
+    m_rows = 0;
+    endResetModel();
+    Sync();
+}
+
+std::uint64_t TrafficLogModel::LogRowAt(int row) const {
+    return Filtering() ? m_shown[static_cast<std::size_t>(row)] : m_firstKept + row;
+}
+
+int TrafficLogModel::RowOf(std::uint64_t logRow) const {
+    if (logRow < m_firstKept || logRow >= m_synced)
+        return -1;
+    if (!Filtering())
+        return static_cast<int>(logRow - m_firstKept);
+    const auto at = std::lower_bound(m_shown.begin(), m_shown.end(), logRow);
+    return at != m_shown.end() && *at == logRow ? static_cast<int>(at - m_shown.begin()) : -1;
+}
+
+// The log's index of a table row; past the end when the log dropped that row since the last
+// Sync() (a paint may come between the two).
+std::size_t TrafficLogModel::LogIndex(int row) const {
+    const std::uint64_t serial = LogRowAt(row);
+    return serial < m_log.Dropped() ? m_log.Size() : static_cast<std::size_t>(serial - m_log.Dropped());
+}
+
+int TrafficLogModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int TrafficLogModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant TrafficLogModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= m_rows)
+        return {};
+    const std::size_t logIndex = LogIndex(index.row());
+    if (logIndex >= m_log.Size())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return Cell(logIndex, index.column());
+    case Qt::ToolTipRole:
+        return ToolTip(logIndex);
+    case Qt::ForegroundRole:
+        return QBrush(IsReceived(m_log.At(logIndex)) ? ReceivedColour : SentColour);
+    case Qt::TextAlignmentRole:
+        return index.column() == Number || index.column() == Gap || index.column() == Length
+                   ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                   : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant TrafficLogModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    static const char* const Titles[ColumnCount] = {"Block", "Time", "Gap", "Dir", "Length",
+                                                    "Hexadecimal", "Text"};
+    return QString::fromLatin1(Titles[section]);
+}
+
+QString TrafficLogModel::Cell(std::size_t logIndex, int column) const {
+    const TrafficLog::Row& row = m_log.At(logIndex);
+    const std::span<const std::uint8_t> bytes = m_log.Bytes(logIndex);
+    const QString more = bytes.size() > ShownBytes ? QStringLiteral(" …") : QString();
+    switch (column) {
+    case Number:
+        return QString::number(row.number);
+    case Time:
+        return QString::fromStdString(TimeOfDay(row.wallUs, LocalUtcOffsetSeconds(row.wallUs)));
+    case Gap: {
+        // The first row kept has no row before it to measure from.
+        if (logIndex == 0)
+            return {};
+        const std::int64_t gap = row.monotonicUs - m_log.At(logIndex - 1).monotonicUs;
+        return gap >= 0 ? QString::fromStdString(DescribeGap(gap)) : QString();
+    }
+    case Direction:
+        return IsReceived(row) ? QStringLiteral("RX") : QStringLiteral("TX");
+    case Length:
+        return QString::number(row.length);
+    case Hex:
+        return HexPairs(Start(bytes, ShownBytes)) + more;
+    case Text: {
+        const std::span<const std::uint8_t> start = Start(bytes, ShownBytes);
+        return DecodeAnsi(start.data(), start.size()) + more;
+    }
+    default:
+        return {};
+    }
+}
+
+QString TrafficLogModel::ToolTip(std::size_t logIndex) const {
+    const TrafficLog::Row& row = m_log.At(logIndex);
+    const std::span<const std::uint8_t> bytes = m_log.Bytes(logIndex);
+    QString tip = QStringLiteral("%1 %2 · %3 bytes · %4")
+                      .arg(IsReceived(row) ? QStringLiteral("Received block")
+                                           : QStringLiteral("Send"))
+                      .arg(row.number)
+                      .arg(row.length)
+                      .arg(QString::fromStdString(
+                          IsoWallClock(row.wallUs, LocalUtcOffsetSeconds(row.wallUs))));
+    const std::span<const std::uint8_t> shown = Start(bytes, TipBytes);
+    for (std::size_t at = 0; at < shown.size(); at += TipBytesPerLine)
+        tip += u'\n' + HexPairs(shown.subspan(at, std::min(TipBytesPerLine, shown.size() - at)));
+    if (row.length > shown.size())
+        tip += QStringLiteral("\n… %1 more bytes").arg(row.length - shown.size());
+    if (!shown.empty())
+        tip += u'\n' + DecodeAnsi(shown.data(), shown.size());
+    return tip;
+}

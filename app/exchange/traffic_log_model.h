@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "exchange/traffic_filter.h"
+#include "exchange/traffic_log.h"
+
+#include <QAbstractTableModel>
+
+#include <deque>
+
+// The traffic log as a table for a view: one row per received block or send that the filter
+// accepts, oldest first, with its number, wall-clock time, gap since the row before it in the
+// log, direction, length, bytes as hexadecimal pairs and as text of the locale's code page.
+// Cells are made only when the view paints them, and the hexadecimal and text cells show only
+// the start of a long row; the tooltip shows the row whole. The model follows the log when told:
+// Sync() adds the rows appended and removes the rows dropped since the last call. Main thread.
+class TrafficLogModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { Number, Time, Gap, Direction, Length, Hex, Text, ColumnCount };
+    // Bytes a cell shows before "…"; a view shows no more of a row than fits anyway.
+    static constexpr std::size_t ShownBytes = 192;
+
+    explicit TrafficLogModel(const TrafficLog& log, QObject* parent = nullptr);
+
+    // Brings the table up to the log; returns the number of rows added.
+    int Sync();
+    void SetFilter(const TrafficFilter& filter);
+    const TrafficFilter& Filter() const { return m_filter; }
+
+    // The log row (counted since the log began) shown at a table row, and the table row that
+    // shows a log row (-1 when filtered out or dropped).
+    std::uint64_t LogRowAt(int row) const;
+    int RowOf(std::uint64_t logRow) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QString Cell(std::size_t logIndex, int column) const;
+    QString ToolTip(std::size_t logIndex) const;
+    std::size_t LogIndex(int row) const;
+    bool Filtering() const { return m_filter != TrafficFilter{}; }
+
+    const TrafficLog& m_log;
+    TrafficFilter m_filter;
+    // While filtering: the log rows shown, counted since the log began. Without a filter every
+    // kept row is shown and this stays empty.
+    std::deque<std::uint64_t> m_shown;
+    std::uint64_t m_firstKept = 0;  // the log's first kept row when last synced
+    std::uint64_t m_synced = 0;     // log rows seen, counted since the log began
+    int m_rows = 0;
+};

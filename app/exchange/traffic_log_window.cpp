@@ -1,0 +1,428 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/exchange/traffic_log_window.h"
+
+#include "exchange/capture_format.h"
+#include "exchange/traffic_log.h"
+#include "exchange/wall_clock.h"
+#include "text/ansi_text.h"
+#include "text/convert_error.h"
+#include "text/hex_pairs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr int MaxLengthLimit = std::numeric_limits<int>::max();
+
+QString Hex(std::span<const std::uint8_t> bytes) {
+    return QString::fromLatin1(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                                       static_cast<qsizetype>(bytes.size()))
+                                   .toHex(' ')
+                                   .toUpper());
+}
+
+// The bytes a search text stands for: hexadecimal pairs (blanks anywhere) or the text in the
+// locale's code page. Nothing, with the reason, for pairs that are not pairs.
+std::optional<std::vector<std::uint8_t>> SearchPattern(const QString& text, bool hexadecimal,
+                                                       QString& problem) {
+    if (!hexadecimal) {
+        const AnsiText encoded = EncodeAnsi(text);
+        return std::vector<std::uint8_t>(encoded.bytes.begin(), encoded.bytes.end());
+    }
+    QString digits = text;
+    digits.remove(QRegularExpression(QStringLiteral("\\s")));
+    if (digits.size() % 2 != 0) {
+        problem = QStringLiteral("an odd number of hexadecimal digits");
+        return std::nullopt;
+    }
+    try {
+        return ReadHexPairs(EncodeAnsi(digits), std::numeric_limits<std::size_t>::max());
+    } catch (const EConvertError&) {
+        problem = QStringLiteral("not hexadecimal pairs");
+        return std::nullopt;
+    }
+}
+
+CaptureRecord RecordOf(const TrafficLog& log, std::size_t index, std::int64_t startUs) {
+    const TrafficLog::Row& row = log.At(index);
+    const std::span<const std::uint8_t> bytes = log.Bytes(index);
+    return {row.wallUs, std::max<std::int64_t>(0, row.monotonicUs - startUs),
+            row.direction == TrafficDirection::Received ? CaptureDirection::Received
+                                                        : CaptureDirection::Sent,
+            {bytes.begin(), bytes.end()}};
+}
+
+} // namespace
+
+TrafficLogWindow::TrafficLogWindow(const TrafficLog& log, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_log(log), m_model(log), m_pacer(*this, [this] { SyncNow(); }) {
+    setWindowTitle(QStringLiteral("Traffic log"));
+    CreateControls();
+    ConnectControls();
+    resize(960, 560);
+}
+
+void TrafficLogWindow::CreateControls() {
+    SearchText = new QLineEdit(this);
+    SearchText->setPlaceholderText(QStringLiteral("Find (Enter)"));
+    SearchText->setClearButtonEnabled(true);
+    SearchKind = new QComboBox(this);
+    SearchKind->addItems({QStringLiteral("Hexadecimal"), QStringLiteral("Text")});
+    Previous = new QPushButton(QStringLiteral("Previous"), this);
+    Next = new QPushButton(QStringLiteral("Next"), this);
+    Matches = new QLabel(this);
+    Received = new QCheckBox(QStringLiteral("RX"), this);
+    Received->setChecked(true);
+    Sent = new QCheckBox(QStringLiteral("TX"), this);
+    Sent->setChecked(true);
+    MinLength = new QSpinBox(this);
+    MinLength->setRange(0, MaxLengthLimit);
+    MinLength->setPrefix(QStringLiteral("length "));
+    MaxLength = new QSpinBox(this);
+    MaxLength->setRange(0, MaxLengthLimit);
+    MaxLength->setValue(MaxLengthLimit);
+    MaxLength->setPrefix(QStringLiteral("to "));
+    Follow = new QCheckBox(QStringLiteral("Follow"), this);
+    Follow->setChecked(true);
+    NewRows = new QLabel(this);
+    Dropped = new QLabel(this);
+
+    Table = new QTableView(this);
+    Table->setModel(&m_model);
+    Table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Table->setWordWrap(false);
+    Table->setTextElideMode(Qt::ElideRight);
+    Table->setContextMenuPolicy(Qt::CustomContextMenu);
+    Table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Rows of one height let the view place a million rows without measuring them.
+    QHeaderView* rows = Table->verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(Table->fontMetrics().height() + 6);
+    rows->hide();
+    QHeaderView* columns = Table->horizontalHeader();
+    const QFontMetrics metrics = Table->fontMetrics();
+    const auto width = [&](const char* sample) {
+        return metrics.horizontalAdvance(QString::fromLatin1(sample)) + 16;
+    };
+    Table->setColumnWidth(TrafficLogModel::Number, width("00000000"));
+    Table->setColumnWidth(TrafficLogModel::Time, width("00:00:00.000000"));
+    Table->setColumnWidth(TrafficLogModel::Gap, width("0000.000 ms"));
+    Table->setColumnWidth(TrafficLogModel::Direction, width("TX"));
+    Table->setColumnWidth(TrafficLogModel::Length, width("000000"));
+    Table->setColumnWidth(TrafficLogModel::Hex, width("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"));
+    columns->setStretchLastSection(true);
+
+    auto* search = new QHBoxLayout;
+    search->addWidget(SearchText, 1);
+    search->addWidget(SearchKind);
+    search->addWidget(Previous);
+    search->addWidget(Next);
+    search->addWidget(Matches);
+    auto* filters = new QHBoxLayout;
+    filters->addWidget(new QLabel(QStringLiteral("Show"), this));
+    filters->addWidget(Received);
+    filters->addWidget(Sent);
+    filters->addWidget(MinLength);
+    filters->addWidget(MaxLength);
+    filters->addStretch(1);
+    filters->addWidget(Dropped);
+    filters->addWidget(NewRows);
+    filters->addWidget(Follow);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(search);
+    layout->addLayout(filters);
+    layout->addWidget(Table, 1);
+}
+
+void TrafficLogWindow::ConnectControls() {
+    // Enter searches for a new text, and goes to the next match of the same one.
+    connect(SearchText, &QLineEdit::returnPressed, this, [this] {
+        if (SearchText->text() != m_searchedText)
+            StartSearch();
+        else
+            GoToMatch(1);
+    });
+    connect(SearchKind, &QComboBox::currentIndexChanged, this, [this] { StartSearch(); });
+    connect(Next, &QPushButton::clicked, this, [this] { GoToMatch(1); });
+    connect(Previous, &QPushButton::clicked, this, [this] { GoToMatch(-1); });
+    for (QCheckBox* box : {Received, Sent})
+        connect(box, &QCheckBox::toggled, this, [this] { FilterChanged(); });
+    for (QSpinBox* box : {MinLength, MaxLength})
+        connect(box, &QSpinBox::valueChanged, this, [this] { FilterChanged(); });
+    connect(Follow, &QCheckBox::toggled, this, [this](bool on) {
+        m_following = on;
+        if (on)
+            ScrollToBottom();
+    });
+    connect(Table->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &TrafficLogWindow::Scrolled);
+    connect(Table, &QWidget::customContextMenuRequested, this,
+            &TrafficLogWindow::ShowContextMenu);
+    Table->installEventFilter(this);
+}
+
+// Ctrl+C copies the selected rows, not only the cell the view would copy.
+bool TrafficLogWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Table && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        CopySelected(Form::Hexadecimal);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TrafficLogWindow::ShowLog() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void TrafficLogWindow::showEvent(QShowEvent* event) {
+    SyncNow();
+    QWidget::showEvent(event);
+}
+
+void TrafficLogWindow::LogChanged() {
+    if (isVisible())
+        m_pacer.Request();
+}
+
+void TrafficLogWindow::SyncNow() {
+    // Scrolled up, the rows in view stay in view while older rows go.
+    const QModelIndex top = Table->indexAt(QPoint(0, 0));
+    const std::optional<std::uint64_t> topRow =
+        top.isValid() && !m_following ? std::optional(m_model.LogRowAt(top.row())) : std::nullopt;
+    const int added = m_model.Sync();
+    if (topRow) {
+        if (const int row = m_model.RowOf(*topRow); row >= 0) {
+            m_scrolling = true;
+            Table->scrollTo(m_model.index(row, 0), QAbstractItemView::PositionAtTop);
+            m_scrolling = false;
+        }
+    }
+    m_search.Update(m_log);
+    if (m_currentMatch && *m_currentMatch >= m_search.Matches().size())
+        m_currentMatch.reset();
+    ShowMatchCount();
+    if (m_following) {
+        ScrollToBottom();
+    } else {
+        m_newRows += added;
+    }
+    NewRows->setText(m_following || m_newRows == 0
+                         ? QString()
+                         : QStringLiteral("%1 new rows below").arg(m_newRows));
+    Dropped->setText(m_log.Dropped() == 0
+                         ? QString()
+                         : QStringLiteral("%1 older rows dropped (log kept within %2 MiB)")
+                               .arg(m_log.Dropped())
+                               .arg(m_log.Budget() / (1024 * 1024)));
+}
+
+bool TrafficLogWindow::Following() const {
+    return m_following;
+}
+
+void TrafficLogWindow::ScrollToBottom() {
+    m_scrolling = true;
+    Table->scrollToBottom();
+    m_scrolling = false;
+    m_newRows = 0;
+    NewRows->clear();
+}
+
+// Scrolling up stops following; coming back to the bottom follows again.
+void TrafficLogWindow::Scrolled(int value) {
+    if (m_scrolling)
+        return;
+    const bool atBottom = value >= Table->verticalScrollBar()->maximum();
+    if (atBottom != m_following)
+        Follow->setChecked(atBottom);
+}
+
+void TrafficLogWindow::StartSearch() {
+    m_searchedText = SearchText->text();
+    m_searchProblem.clear();
+    m_currentMatch.reset();
+    std::optional<std::vector<std::uint8_t>> pattern =
+        SearchPattern(SearchText->text(), SearchKind->currentIndex() == 0, m_searchProblem);
+    m_search.Start(pattern ? std::move(*pattern) : std::vector<std::uint8_t>{}, m_model.Filter());
+    m_search.Update(m_log);
+    ShowMatchCount();
+}
+
+void TrafficLogWindow::FilterChanged() {
+    TrafficFilter filter;
+    filter.received = Received->isChecked();
+    filter.sent = Sent->isChecked();
+    filter.minLength = static_cast<std::uint64_t>(MinLength->value());
+    filter.maxLength = MaxLength->value() == MaxLengthLimit
+                           ? std::numeric_limits<std::uint64_t>::max()
+                           : static_cast<std::uint64_t>(MaxLength->value());
+    m_model.SetFilter(filter);
+    StartSearch();
+    if (m_following)
+        ScrollToBottom();
+}
+
+void TrafficLogWindow::GoToMatch(int step) {
+    const auto& matches = m_search.Matches();
+    if (matches.empty())
+        return;
+    const std::size_t count = matches.size();
+    if (!m_currentMatch)
+        m_currentMatch = step > 0 ? 0 : count - 1;
+    else
+        m_currentMatch = (*m_currentMatch + (step > 0 ? 1 : count - 1)) % count;
+    const int row = m_model.RowOf(matches[*m_currentMatch].row);
+    if (row >= 0) {
+        Follow->setChecked(false);
+        Table->selectRow(row);
+        Table->scrollTo(m_model.index(row, 0), QAbstractItemView::PositionAtCenter);
+    }
+    ShowMatchCount();
+}
+
+void TrafficLogWindow::ShowMatchCount() {
+    if (!m_searchProblem.isEmpty()) {
+        Matches->setText(m_searchProblem);
+        return;
+    }
+    if (m_search.Pattern().empty()) {
+        Matches->clear();
+        return;
+    }
+    const QString count = QString::number(m_search.Matches().size()) +
+                          (m_search.Stopped() ? QStringLiteral("+") : QString());
+    Matches->setText(m_currentMatch ? QStringLiteral("%1 of %2 matches")
+                                          .arg(*m_currentMatch + 1)
+                                          .arg(count)
+                                    : QStringLiteral("%1 matches").arg(count));
+}
+
+std::vector<std::size_t> TrafficLogWindow::LogIndices(bool wholeLog) const {
+    std::vector<std::size_t> indices;
+    if (wholeLog) {
+        for (std::size_t index = 0; index < m_log.Size(); ++index)
+            indices.push_back(index);
+        return indices;
+    }
+    for (const QModelIndex& row : Table->selectionModel()->selectedRows()) {
+        const std::uint64_t serial = m_model.LogRowAt(row.row());
+        if (serial >= m_log.Dropped() && serial < m_log.Dropped() + m_log.Size())
+            indices.push_back(static_cast<std::size_t>(serial - m_log.Dropped()));
+    }
+    std::sort(indices.begin(), indices.end());
+    return indices;
+}
+
+QString TrafficLogWindow::SelectedRows(Form form) const {
+    const std::vector<std::size_t> indices = LogIndices(false);
+    QStringList lines;
+    const std::int64_t startUs = indices.empty() ? 0 : m_log.At(indices.front()).monotonicUs;
+    for (const std::size_t index : indices) {
+        const std::span<const std::uint8_t> bytes = m_log.Bytes(index);
+        switch (form) {
+        case Form::Hexadecimal:
+            lines << Hex(bytes);
+            break;
+        case Form::Text:
+            lines << DecodeAnsi(bytes.data(), bytes.size());
+            break;
+        case Form::CaptureLines: {
+            const CaptureRecord record = RecordOf(m_log, index, startUs);
+            if (record.bytes.empty())
+                continue; // a capture has no line for a send of nothing
+            lines << QString::fromStdString(
+                FormatCaptureLine(record, LocalUtcOffsetSeconds(record.wallUs)));
+            break;
+        }
+        }
+    }
+    return lines.join(u'\n');
+}
+
+void TrafficLogWindow::CopySelected(Form form) {
+    QApplication::clipboard()->setText(SelectedRows(form));
+}
+
+bool TrafficLogWindow::SaveCapture(const QString& path, bool wholeLog, QString& problem) const {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        problem = file.errorString();
+        return false;
+    }
+    const std::vector<std::size_t> indices = LogIndices(wholeLog);
+    file.write(QByteArray(CaptureHeader.data(), static_cast<qsizetype>(CaptureHeader.size())));
+    file.write("\n");
+    const std::int64_t startUs = indices.empty() ? 0 : m_log.At(indices.front()).monotonicUs;
+    for (const std::size_t index : indices) {
+        const TrafficLog::Row& row = m_log.At(index);
+        if (row.kept < row.length)
+            file.write(QStringLiteral("# the log kept the first %1 of the %2 bytes of this send\n")
+                           .arg(row.kept)
+                           .arg(row.length)
+                           .toUtf8());
+        const CaptureRecord record = RecordOf(m_log, index, startUs);
+        if (record.bytes.empty())
+            continue;
+        file.write(FormatCaptureLine(record, LocalUtcOffsetSeconds(record.wallUs)).c_str());
+        file.write("\n");
+    }
+    if (!file.commit()) {
+        problem = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void TrafficLogWindow::AskAndSave(bool wholeLog) {
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Save as capture"), QStringLiteral("traffic.capture"),
+        QStringLiteral("Captures (*.capture);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    QString problem;
+    if (!SaveCapture(path, wholeLog, problem))
+        Matches->setText(QStringLiteral("Not saved: %1").arg(problem));
+}
+
+void TrafficLogWindow::ShowContextMenu(const QPoint& at) {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("Copy as hexadecimal"), QKeySequence::Copy,
+                    [this] { CopySelected(Form::Hexadecimal); });
+    menu->addAction(QStringLiteral("Copy as text"), [this] { CopySelected(Form::Text); });
+    menu->addAction(QStringLiteral("Copy as capture lines"),
+                    [this] { CopySelected(Form::CaptureLines); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Select all"), QKeySequence::SelectAll,
+                    [this] { Table->selectAll(); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Save selection as capture…"), [this] { AskAndSave(false); })
+        ->setEnabled(Table->selectionModel()->hasSelection());
+    menu->addAction(QStringLiteral("Save whole log as capture…"), [this] { AskAndSave(true); });
+    menu->popup(Table->viewport()->mapToGlobal(at));
+}

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "app/exchange/traffic_log_model.h"
+#include "app/frame_pacer.h"
+#include "exchange/traffic_search.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTableView;
+class TrafficLog;
+
+// The traffic log window: every received block and send of the log, one row each, in a table
+// that paints only the rows in view. It follows new rows while scrolled to the bottom; scrolled
+// up it stays where it is and counts the rows that came since. A search box finds hexadecimal
+// pairs or text (also across blocks), filters show received or sent rows only or rows of a length
+// range, and selected rows copy as hexadecimal, text or capture lines, or save as a capture
+// file. Not modal; hidden it costs nothing but the log itself. Main thread.
+class TrafficLogWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit TrafficLogWindow(const TrafficLog& log, QWidget* parent = nullptr);
+
+    // Shows the window, up to date, in front.
+    void ShowLog();
+    // The log changed (rows appended, dropped or cleared): the window follows at the next frame.
+    void LogChanged();
+    // Brings the table, the search and the labels up to the log now.
+    void SyncNow();
+
+    // The selected rows, oldest first, one line each, in one of the forms the window copies.
+    enum class Form { Hexadecimal, Text, CaptureLines };
+    QString SelectedRows(Form form) const;
+    // Writes the selected rows, or every row the log keeps, as a capture file; false with the
+    // reason.
+    bool SaveCapture(const QString& path, bool wholeLog, QString& problem) const;
+
+    TrafficLogModel& Model() { return m_model; }
+    bool Following() const;
+
+    QLineEdit* SearchText;
+    QComboBox* SearchKind; // "Hexadecimal" or "Text"
+    QPushButton* Previous;
+    QPushButton* Next;
+    QLabel* Matches;
+    QCheckBox* Received;
+    QCheckBox* Sent;
+    QSpinBox* MinLength;
+    QSpinBox* MaxLength;
+    QCheckBox* Follow;
+    QLabel* NewRows;
+    QLabel* Dropped;
+    QTableView* Table;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateControls();
+    void ConnectControls();
+    void StartSearch();
+    void GoToMatch(int step);
+    void ShowMatchCount();
+    void FilterChanged();
+    void ScrollToBottom();
+    void Scrolled(int value);
+    void ShowContextMenu(const QPoint& at);
+    void CopySelected(Form form);
+    void AskAndSave(bool wholeLog);
+    // The log's indices of the selected rows, or of every row it keeps.
+    std::vector<std::size_t> LogIndices(bool wholeLog) const;
+
+    const TrafficLog& m_log;
+    TrafficLogModel m_model;
+    TrafficSearch m_search;
+    std::optional<std::size_t> m_currentMatch;
+    QString m_searchedText;
+    QString m_searchProblem;
+    FramePacer m_pacer;
+    bool m_following = true;
+    bool m_scrolling = false; // the window scrolls, not the user
+    int m_newRows = 0;        // rows added since the user scrolled up
+};

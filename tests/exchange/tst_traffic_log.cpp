@@ -1,0 +1,241 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "exchange/traffic_log.h"
+#include "exchange/traffic_search.h"
+
+#include <QtTest>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Match = TrafficSearch::Match;
+
+// A log built from a script: "R:abc" a received block, "T:abc" a send.
+struct ScriptedLog {
+    explicit ScriptedLog(std::size_t budget = TrafficLog::DefaultBudget) : log(budget) {}
+    void Add(TrafficDirection direction, const std::string& bytes) {
+        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        log.Append({direction, ++numbers[direction == TrafficDirection::Sent], 1000 * added,
+                    added, {data, bytes.size()}});
+        ++added;
+    }
+    void Add(const QStringList& script) {
+        for (const QString& entry : script)
+            Add(entry.startsWith(u'T') ? TrafficDirection::Sent : TrafficDirection::Received,
+                entry.mid(2).toStdString());
+    }
+    TrafficLog log;
+    std::uint64_t numbers[2] = {};
+    std::int64_t added = 0;
+};
+
+std::vector<Match> Find(const TrafficLog& log, const std::string& pattern,
+                        const TrafficFilter& filter = {}) {
+    TrafficSearch search;
+    search.Start({pattern.begin(), pattern.end()}, filter);
+    search.Update(log);
+    return {search.Matches().begin(), search.Matches().end()};
+}
+
+// The reference: each direction's accepted rows joined into one string, searched naively.
+std::vector<Match> FindNaively(const TrafficLog& log, const std::string& pattern,
+                               const TrafficFilter& filter) {
+    std::vector<Match> found;
+    for (const TrafficDirection direction : {TrafficDirection::Received, TrafficDirection::Sent}) {
+        std::string stream;
+        std::vector<Match> origins;
+        const auto flush = [&] {
+            for (std::size_t at = stream.find(pattern); at != std::string::npos;
+                 at = stream.find(pattern, at + 1))
+                found.push_back(origins[at]);
+            stream.clear();
+            origins.clear();
+        };
+        for (std::size_t i = 0; i < log.Size(); ++i) {
+            const TrafficLog::Row& row = log.At(i);
+            if (row.direction != direction || !filter.Accepts(row))
+                continue;
+            const auto bytes = log.Bytes(i);
+            for (std::size_t b = 0; b < bytes.size(); ++b) {
+                stream.push_back(static_cast<char>(bytes[b]));
+                origins.push_back({log.Dropped() + i, b});
+            }
+            if (row.kept < row.length)
+                flush();
+        }
+        flush();
+    }
+    std::sort(found.begin(), found.end(), [](const Match& a, const Match& b) {
+        return a.row != b.row ? a.row < b.row : a.offset < b.offset;
+    });
+    return found;
+}
+
+std::vector<Match> Sorted(std::vector<Match> matches) {
+    std::sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
+        return a.row != b.row ? a.row < b.row : a.offset < b.offset;
+    });
+    return matches;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TrafficFilter)
+Q_DECLARE_METATYPE(std::vector<Match>)
+
+class TestTrafficLog : public QObject {
+    Q_OBJECT
+private slots:
+    void rowsKeepTheirBlocks() {
+        ScriptedLog scripted;
+        scripted.Add({"R:hello", "T:", "T:AT\r\n", "R:OK"});
+        const TrafficLog& log = scripted.log;
+        QCOMPARE(log.Size(), std::size_t{4});
+        const auto text = [&](std::size_t row) {
+            const auto bytes = log.Bytes(row);
+            return std::string(bytes.begin(), bytes.end());
+        };
+        QCOMPARE(text(0), std::string("hello"));
+        QCOMPARE(text(1), std::string());
+        QCOMPARE(text(2), std::string("AT\r\n"));
+        QCOMPARE(log.At(2).number, std::uint64_t{2}); // the second send
+        QCOMPARE(log.At(3).number, std::uint64_t{2}); // the second received block
+        QCOMPARE(log.At(3).direction, TrafficDirection::Received);
+        QCOMPARE(log.At(3).wallUs, std::int64_t{3000});
+    }
+
+    // However small the blocks, what the log holds stays within its budget, the oldest rows go
+    // first and are counted, and the rows kept are intact.
+    void budgetDropsTheOldest_data() {
+        QTest::addColumn<int>("blockSize");
+        QTest::newRow("one-byte blocks") << 1;
+        QTest::newRow("full blocks") << 2048;
+        QTest::newRow("mixed") << 0;
+    }
+    void budgetDropsTheOldest() {
+        QFETCH(int, blockSize);
+        constexpr std::size_t Budget = 256 * 1024;
+        TrafficLog log(Budget);
+        std::mt19937 random(7);
+        constexpr int Blocks = 20'000;
+        for (int n = 1; n <= Blocks; ++n) {
+            const std::size_t size = blockSize ? blockSize : random() % 3000;
+            const std::vector<std::uint8_t> bytes(size, static_cast<std::uint8_t>(n));
+            log.Append({TrafficDirection::Received, static_cast<std::uint64_t>(n), n, n, bytes});
+            QVERIFY2(log.Held() <= Budget, qPrintable(QString::number(log.Held())));
+        }
+        QVERIFY(log.Dropped() > 0);
+        QCOMPARE(log.Dropped() + log.Size(), std::uint64_t{Blocks});
+        // Kept rows are the newest, in order, each with its own bytes.
+        for (std::size_t i = 0; i < log.Size(); ++i) {
+            const TrafficLog::Row& row = log.At(i);
+            QCOMPARE(row.number, log.Dropped() + i + 1);
+            const auto bytes = log.Bytes(i);
+            QCOMPARE(bytes.size(), static_cast<std::size_t>(row.length));
+            QVERIFY(std::all_of(bytes.begin(), bytes.end(), [&](std::uint8_t b) {
+                return b == static_cast<std::uint8_t>(row.number);
+            }));
+        }
+        // Much of the budget is used, not just a little of it.
+        QVERIFY(log.Held() > Budget / 2);
+    }
+
+    // A send longer than a row keeps its first bytes and its length.
+    void longSendIsCut() {
+        TrafficLog log(8 * TrafficLog::MaxRowBytes);
+        const std::vector<std::uint8_t> bytes(TrafficLog::MaxRowBytes + 10, 0x55);
+        log.Append({TrafficDirection::Sent, 1, 0, 0, bytes});
+        QCOMPARE(log.At(0).length, std::uint64_t{TrafficLog::MaxRowBytes + 10});
+        QCOMPARE(log.Bytes(0).size(), TrafficLog::MaxRowBytes);
+    }
+
+    void search_data() {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<TrafficFilter>("filter");
+        QTest::addColumn<std::vector<Match>>("matches");
+        const TrafficFilter all;
+        QTest::newRow("within a block")
+            << QStringList{"R:xxUAxx", "R:UA"} << "UA" << all
+            << std::vector<Match>{{0, 2}, {1, 0}};
+        QTest::newRow("across a block boundary")
+            << QStringList{"R:abcU", "R:Adef"} << "UA" << all << std::vector<Match>{{0, 3}};
+        QTest::newRow("over three one-byte blocks")
+            << QStringList{"R:x", "R:5", "R:5", "R:A"} << "55A" << all
+            << std::vector<Match>{{1, 0}};
+        QTest::newRow("sends between received blocks do not break the stream")
+            << QStringList{"R:U", "T:zz", "R:A"} << "UA" << all << std::vector<Match>{{0, 0}};
+        QTest::newRow("directions are separate streams")
+            << QStringList{"R:U", "T:A"} << "UA" << all << std::vector<Match>{};
+        QTest::newRow("overlapping matches")
+            << QStringList{"R:aaa"} << "aa" << all << std::vector<Match>{{0, 0}, {0, 1}};
+        TrafficFilter sentOnly;
+        sentOnly.received = false;
+        QTest::newRow("sent only")
+            << QStringList{"R:OK", "T:OK", "R:OK"} << "OK" << sentOnly
+            << std::vector<Match>{{1, 0}};
+        TrafficFilter longOnes;
+        longOnes.minLength = 3;
+        QTest::newRow("by length")
+            << QStringList{"R:OK", "R:OK!", "R:xOK"} << "OK" << longOnes
+            << std::vector<Match>{{1, 0}, {2, 1}};
+        QTest::newRow("empty pattern") << QStringList{"R:abc"} << "" << all << std::vector<Match>{};
+    }
+    void search() {
+        QFETCH(QStringList, script);
+        QFETCH(QString, pattern);
+        QFETCH(TrafficFilter, filter);
+        QFETCH(std::vector<Match>, matches);
+        ScriptedLog scripted;
+        scripted.Add(script);
+        QCOMPARE(Sorted(Find(scripted.log, pattern.toStdString(), filter)), matches);
+    }
+
+    // Searching while the log grows and drops gives what a search of the log as it is gives.
+    void followsTheLog() {
+        ScriptedLog scripted(64 * 1024);
+        TrafficSearch search;
+        search.Start({'5', '5', 'A'}, {});
+        std::mt19937 random(11);
+        for (int round = 0; round < 400; ++round) {
+            for (int i = 0; i < 25; ++i) {
+                std::string block;
+                for (std::size_t n = random() % 40; n > 0; --n)
+                    block.push_back("5A5x"[random() % 4]);
+                scripted.Add(random() % 5 ? TrafficDirection::Received : TrafficDirection::Sent,
+                             block);
+            }
+            search.Update(scripted.log);
+            const std::vector<Match> kept(search.Matches().begin(), search.Matches().end());
+            QCOMPARE(kept, FindNaively(scripted.log, "55A", {}));
+        }
+        QVERIFY(scripted.log.Dropped() > 0);
+    }
+
+    // Against the naive reference, over random logs, patterns and filters.
+    void matchesTheReference() {
+        std::mt19937 random(3);
+        for (int trial = 0; trial < 300; ++trial) {
+            TrafficLog log;
+            for (int i = 0, rows = 1 + random() % 30; i < rows; ++i) {
+                std::vector<std::uint8_t> bytes(random() % 8);
+                for (std::uint8_t& b : bytes)
+                    b = static_cast<std::uint8_t>(random() % 3);
+                log.Append({random() % 2 ? TrafficDirection::Received : TrafficDirection::Sent,
+                            static_cast<std::uint64_t>(i), 0, 0, bytes});
+            }
+            std::string pattern(1 + random() % 4, '\0');
+            for (char& c : pattern)
+                c = static_cast<char>(random() % 3);
+            TrafficFilter filter;
+            filter.received = random() % 4 != 0;
+            filter.minLength = random() % 3;
+            QCOMPARE(Sorted(Find(log, pattern, filter)), FindNaively(log, pattern, filter));
+        }
+    }
+};
+
+QTEST_APPLESS_MAIN(TestTrafficLog)
+#include "tst_traffic_log.moc"

@@ -1,0 +1,212 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/exchange/traffic_log_window.h"
+#include "exchange/capture_format.h"
+#include "exchange/traffic_log.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTableView>
+#include <QtTest>
+
+#include <fstream>
+
+namespace {
+
+void Add(TrafficLog& log, TrafficDirection direction, const QByteArray& bytes) {
+    static std::uint64_t number = 0;
+    ++number;
+    log.Append({direction, number, 1'797'069'784'000'000 + 1000 * static_cast<std::int64_t>(number),
+                static_cast<std::int64_t>(number) * 1000,
+                {reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                 static_cast<std::size_t>(bytes.size())}});
+}
+
+void AddHex(TrafficLog& log, TrafficDirection direction, const char* pairs) {
+    Add(log, direction, QByteArray::fromHex(pairs));
+}
+
+bool AtBottom(const TrafficLogWindow& window) {
+    QApplication::processEvents(); // the view lays out new rows when the loop runs
+    const QScrollBar* bar = window.Table->verticalScrollBar();
+    return bar->value() == bar->maximum();
+}
+
+} // namespace
+
+// The traffic log window on a log filled by the test, offscreen.
+class TestTrafficLogWindow : public QObject {
+    Q_OBJECT
+private slots:
+    // Scrolled to the bottom it follows new rows; scrolled up it stays and counts them; back at
+    // the bottom it follows again.
+    void followsUntilScrolledUp() {
+        TrafficLog log;
+        TrafficLogWindow window(log);
+        window.resize(800, 300);
+        window.show();
+        for (int i = 0; i < 500; ++i)
+            Add(log, TrafficDirection::Received, "hello");
+        window.SyncNow();
+        QCOMPARE(window.Model().rowCount(), 500);
+        QVERIFY(window.Following());
+        QVERIFY(AtBottom(window));
+
+        window.Table->verticalScrollBar()->setValue(0);
+        QVERIFY(!window.Following());
+        QVERIFY(!window.Follow->isChecked());
+        for (int i = 0; i < 7; ++i)
+            Add(log, TrafficDirection::Sent, "AT");
+        window.SyncNow();
+        QCOMPARE(window.Table->verticalScrollBar()->value(), 0);
+        QCOMPARE(window.NewRows->text(), QStringLiteral("7 new rows below"));
+
+        window.Table->verticalScrollBar()->setValue(window.Table->verticalScrollBar()->maximum());
+        QVERIFY(window.Following());
+        QVERIFY(window.NewRows->text().isEmpty());
+        Add(log, TrafficDirection::Received, "more");
+        window.SyncNow();
+        QVERIFY(AtBottom(window));
+
+        window.Follow->setChecked(false); // the toggle stops following too
+        Add(log, TrafficDirection::Received, "more");
+        window.SyncNow();
+        QVERIFY(!AtBottom(window));
+    }
+
+    // A hexadecimal sequence split over two received blocks is found, and Next selects the row
+    // where it begins; a sent row between them does not break the received stream.
+    void findsAcrossBlocks() {
+        TrafficLog log;
+        AddHex(log, TrafficDirection::Received, "0155");
+        AddHex(log, TrafficDirection::Sent, "55aa");
+        AddHex(log, TrafficDirection::Received, "aa02");
+        AddHex(log, TrafficDirection::Received, "55aa");
+        TrafficLogWindow window(log);
+        window.show();
+        window.SearchText->setText(QStringLiteral("55aa"));
+        QTest::keyClick(window.SearchText, Qt::Key_Return);
+        QCOMPARE(window.Matches->text(), QStringLiteral("3 matches"));
+        window.SearchText->setText(QStringLiteral("55 AA"));
+        QTest::keyClick(window.SearchText, Qt::Key_Return);
+        QTest::mouseClick(window.Next, Qt::LeftButton);
+        QCOMPARE(window.Matches->text(), QStringLiteral("1 of 3 matches"));
+        QCOMPARE(window.Table->selectionModel()->selectedRows().front().row(), 0);
+        QTest::keyClick(window.SearchText, Qt::Key_Return); // Enter again: the next match
+        QCOMPARE(window.Matches->text(), QStringLiteral("2 of 3 matches"));
+        QCOMPARE(window.Table->selectionModel()->selectedRows().front().row(), 1);
+        QTest::mouseClick(window.Previous, Qt::LeftButton);
+        QTest::mouseClick(window.Previous, Qt::LeftButton);
+        QCOMPARE(window.Matches->text(), QStringLiteral("3 of 3 matches"));
+        QCOMPARE(window.Table->selectionModel()->selectedRows().front().row(), 3);
+
+        window.SearchKind->setCurrentIndex(1); // text
+        window.SearchText->setText(QStringLiteral("\x01U"));
+        QTest::keyClick(window.SearchText, Qt::Key_Return);
+        QCOMPARE(window.Matches->text(), QStringLiteral("1 matches"));
+
+        window.SearchKind->setCurrentIndex(0);
+        window.SearchText->setText(QStringLiteral("5"));
+        QTest::keyClick(window.SearchText, Qt::Key_Return);
+        QCOMPARE(window.Matches->text(), QStringLiteral("an odd number of hexadecimal digits"));
+        window.SearchText->setText(QStringLiteral("5x"));
+        QTest::keyClick(window.SearchText, Qt::Key_Return);
+        QCOMPARE(window.Matches->text(), QStringLiteral("not hexadecimal pairs"));
+    }
+
+    void filters() {
+        TrafficLog log;
+        AddHex(log, TrafficDirection::Received, "01");
+        AddHex(log, TrafficDirection::Sent, "0203");
+        AddHex(log, TrafficDirection::Received, "040506");
+        AddHex(log, TrafficDirection::Sent, "07");
+        TrafficLogWindow window(log);
+        window.show();
+        window.Sent->setChecked(false);
+        QCOMPARE(window.Model().rowCount(), 2);
+        QCOMPARE(window.Model().LogRowAt(1), 2u);
+        window.Sent->setChecked(true);
+        window.Received->setChecked(false);
+        QCOMPARE(window.Model().rowCount(), 2);
+        QCOMPARE(window.Model().LogRowAt(0), 1u);
+        window.Received->setChecked(true);
+        window.MinLength->setValue(2);
+        window.MaxLength->setValue(2);
+        QCOMPARE(window.Model().rowCount(), 1);
+        QCOMPARE(window.Model().index(0, TrafficLogModel::Hex).data().toString(),
+                 QStringLiteral("02 03"));
+        // Rows that come later are filtered as they come.
+        AddHex(log, TrafficDirection::Received, "0809");
+        window.SyncNow();
+        QCOMPARE(window.Model().rowCount(), 2);
+    }
+
+    // Rows copied and saved as capture lines read back as the rows, and the hexadecimal and
+    // text forms copy what each row holds.
+    void copyAndSave() {
+        TrafficLog log;
+        Add(log, TrafficDirection::Sent, "AT\r");
+        Add(log, TrafficDirection::Received, "OK");
+        Add(log, TrafficDirection::Sent, ""); // a send of nothing has no capture line
+        Add(log, TrafficDirection::Received, QByteArray("\x00\xff", 2));
+        TrafficLogWindow window(log);
+        window.show();
+        QTest::keyClick(window.Table, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window.Table, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("41 54 0D\n4F 4B\n\n00 FF"));
+        window.Table->clearSelection();
+        window.Table->selectRow(1);
+        QCOMPARE(window.SelectedRows(TrafficLogWindow::Form::Text), QStringLiteral("OK"));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("saved.capture");
+        QString problem;
+        QVERIFY2(window.SaveCapture(path, true, problem), qPrintable(problem));
+        std::ifstream file(path.toStdString());
+        std::string line;
+        std::getline(file, line);
+        QCOMPARE(line, std::string(CaptureHeader));
+        std::vector<CaptureRecord> records;
+        while (std::getline(file, line)) {
+            CaptureRecord record;
+            QVERIFY2(ParseCaptureLine(line, record, problem.toStdString() = {}), line.c_str());
+            records.push_back(record);
+        }
+        QCOMPARE(records.size(), std::size_t{3});
+        const std::size_t rowOf[] = {0, 1, 3};
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const TrafficLog::Row& row = log.At(rowOf[i]);
+            QCOMPARE(records[i].wallUs, row.wallUs);
+            QCOMPARE(records[i].sinceStartUs, row.monotonicUs - log.At(0).monotonicUs);
+            QCOMPARE(records[i].direction == CaptureDirection::Received,
+                     row.direction == TrafficDirection::Received);
+            const auto bytes = log.Bytes(rowOf[i]);
+            QVERIFY(records[i].bytes == std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        }
+        QCOMPARE(window.SelectedRows(TrafficLogWindow::Form::CaptureLines).count(u'\n'), 0);
+    }
+
+    // When the budget drops the oldest rows, the table drops them too and says how many.
+    void droppedRows() {
+        TrafficLog log(64 * 1024);
+        TrafficLogWindow window(log);
+        window.show();
+        const QByteArray block(2048, 'x');
+        for (int i = 0; i < 100; ++i)
+            Add(log, TrafficDirection::Received, block);
+        window.SyncNow();
+        QVERIFY(log.Dropped() > 0);
+        QCOMPARE(window.Model().rowCount(), static_cast<int>(log.Size()));
+        QCOMPARE(window.Dropped->text(),
+                 QStringLiteral("%1 older rows dropped (log kept within 0 MiB)").arg(log.Dropped()));
+        QCOMPARE(window.Model().LogRowAt(0), log.Dropped());
+    }
+};
+
+QTEST_MAIN(TestTrafficLogWindow)
+#include "tst_traffic_log_window.moc"
