@@ -4,12 +4,12 @@
 #include "app/build_profile.h"
 #include "app/form1.h"
 #include "app/form2.h"
-#include "app/port_status_window.h"
+#include "app/port/port_status_window.h"
 #include "builds/command_line.h"
 #include "exchange/block_tip.h"
 #include "exchange/capture_replay.h"
 #include "exchange/capture_writer.h"
-#include "port/port_waiter.h"
+#include "app/port/port_waiter.h"
 #include "waveform/wave_display.h"
 
 #include <functional>

@@ -11,7 +11,7 @@
 // Receive Data Area's tooltip telling the block's time.
 
 #include "app/form1.h"
-#include "app/port_status_window.h"
+#include "app/port/port_status_window.h"
 #include "app/selector.h"
 #include "builds/build_profiles.h"
 #include "builds/program.h"

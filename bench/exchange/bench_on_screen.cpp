@@ -18,7 +18,7 @@
 //       [--port-status] [--capture] [--rate NAME]
 
 #include "app/form1.h"
-#include "app/port_status_window.h"
+#include "app/port/port_status_window.h"
 #include "app/selector.h"
 #include "bench/exchange/paced_flood.h"
 #include "bench/exchange/x_ping.h"

@@ -3,7 +3,7 @@
 #include "app/selector.h"
 #include "builds/build_profiles.h"
 #include "builds/program.h"
-#include "port/port_handlers.h"
+#include "app/port/port_handlers.h"
 #include "serial/linux_baud.h"
 #include "serial/open_advice.h"
 #include "tests/support/beep_counter.h"

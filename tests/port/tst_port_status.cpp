@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/error_report.h"
-#include "app/port_status_window.h"
+#include "app/port/port_status_window.h"
 #include "app/selector.h"
 #include "builds/build_profiles.h"
 #include "builds/program.h"

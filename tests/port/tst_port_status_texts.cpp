@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "port/port_status.h"
+#include "port/port_status_texts.h"
 #include "port/receive_rate.h"
 
 #include <QtTest>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "port/port_handlers.h"
+#include "app/port/port_handlers.h"
 
 #include "app/beep.h"
 #include "app/display_base.h"
@@ -8,7 +8,7 @@
 #include "app/port_state.h"
 #include "app/selector.h"
 #include "port/port_settings.h"
-#include "port/port_waiter.h"
+#include "app/port/port_waiter.h"
 #include "serial/port_description.h"
 #include "text/integer_text.h"
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "port/port_status_handlers.h"
+#include "app/port/port_status_handlers.h"
 
 #include "app/connect_handler.h"
 #include "app/form1.h"
 #include "app/port_state.h"
-#include "app/port_status_window.h"
+#include "app/port/port_status_window.h"
 
 #include <QCheckBox>
 #include <QMenu>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/port_status_window.h"
+#include "app/port/port_status_window.h"
 
 #include "app/form2.h"
 #include "app/window_font.h"
-#include "port/port_status.h"
+#include "port/port_status_texts.h"
 #include "serial/comm.h"
 
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "port/port_waiter.h"
+#include "app/port/port_waiter.h"
 
 #include "app/form1.h"
 #include "app/form2.h"
