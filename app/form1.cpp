@@ -3,7 +3,7 @@
 
 #include "app/display_base.h"
 #include "app/form2.h"
-#include "app/frame_paced_text.h"
+#include "app/frames/frame_paced_text.h"
 #include "app/selector.h"
 #include "app/window_font.h"
 #include "port/port_settings.h"

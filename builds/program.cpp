@@ -5,7 +5,7 @@
 #include "builds/command_line.h"
 #include "builds/termination_signals.h"
 #include "builds/wiring.h"
-#include "exchange/capture_handlers.h"
+#include "app/exchange/capture_handlers.h"
 #include "serial/port_names.h"
 
 #include <QApplication>

@@ -6,11 +6,11 @@
 #include "app/form2.h"
 #include "app/port/port_status_window.h"
 #include "builds/command_line.h"
-#include "exchange/block_tip.h"
+#include "app/exchange/block_tip.h"
 #include "exchange/capture_replay.h"
 #include "exchange/capture_writer.h"
 #include "app/port/port_waiter.h"
-#include "waveform/wave_display.h"
+#include "app/waveform/wave_display.h"
 
 #include <functional>
 

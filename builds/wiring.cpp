@@ -9,16 +9,16 @@
 #include "app/port/port_status_window.h"
 #include "app/selector.h"
 #include "app/window_handlers.h"
-#include "calculator/calculator_handlers.h"
+#include "app/calculator/calculator_handlers.h"
 #include "builds/program.h"
-#include "exchange/capture_handlers.h"
-#include "exchange/exchange_handlers.h"
+#include "app/exchange/capture_handlers.h"
+#include "app/exchange/exchange_handlers.h"
 #include "app/port/port_handlers.h"
 #include "app/port/port_status_handlers.h"
 #include "app/port/port_waiter.h"
-#include "waveform/channel_buttons.h"
-#include "waveform/chart_menu.h"
-#include "waveform/wave_buttons.h"
+#include "app/waveform/channel_buttons.h"
+#include "app/waveform/chart_menu.h"
+#include "app/waveform/wave_buttons.h"
 
 #include <QChartView>
 #include <QCheckBox>

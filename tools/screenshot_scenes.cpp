@@ -15,12 +15,12 @@
 #include "app/selector.h"
 #include "builds/build_profiles.h"
 #include "builds/program.h"
-#include "exchange/block_tip.h"
+#include "app/exchange/block_tip.h"
 #include "exchange/capture_format.h"
-#include "exchange/capture_handlers.h"
+#include "app/exchange/capture_handlers.h"
 #include "tests/support/pty_flood.h"
-#include "waveform/chart_menu.h"
-#include "waveform/wave_display.h"
+#include "app/waveform/chart_menu.h"
+#include "app/waveform/wave_display.h"
 
 #include <QApplication>
 #include <QChartView>

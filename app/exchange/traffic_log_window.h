@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/exchange/traffic_log_model.h"
-#include "app/frame_pacer.h"
+#include "app/frames/frame_pacer.h"
 #include "exchange/traffic_search.h"
 
 #include <QWidget>

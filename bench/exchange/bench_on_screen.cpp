@@ -24,7 +24,7 @@
 #include "bench/exchange/x_ping.h"
 #include "builds/build_profiles.h"
 #include "builds/program.h"
-#include "exchange/capture_handlers.h"
+#include "app/exchange/capture_handlers.h"
 #include "tests/support/process_memory.h"
 #include "tests/support/pty_flood.h"
 

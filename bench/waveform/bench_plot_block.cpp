@@ -4,11 +4,11 @@
 #include "app/form1.h"
 #include "builds/build_profiles.h"
 #include "builds/program.h"
-#include "waveform/chart_refresher.h"
-#include "waveform/chart_setup.h"
+#include "app/waveform/chart_refresher.h"
+#include "app/waveform/chart_setup.h"
 #include "waveform/plot_block.h"
 #include "waveform/plot_model.h"
-#include "waveform/window_plot.h"
+#include "app/waveform/window_plot.h"
 
 #include <QApplication>
 #include <QChartView>

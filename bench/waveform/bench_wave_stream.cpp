@@ -7,8 +7,8 @@
 #include "app/selector.h"
 #include "builds/build_profiles.h"
 #include "builds/program.h"
-#include "waveform/wave_display.h"
-#include "waveform/window_plot.h"
+#include "app/waveform/wave_display.h"
+#include "app/waveform/window_plot.h"
 
 #include <QApplication>
 #include <QChartView>

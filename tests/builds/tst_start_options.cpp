@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/form1.h"
 #include "app/form2.h"
-#include "app/frame_paced_text.h"
+#include "app/frames/frame_paced_text.h"
 #include "app/selector.h"
 #include "builds/build_profiles.h"
 #include "builds/program.h"

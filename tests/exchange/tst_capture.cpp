@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/error_report.h"
-#include "app/frame_paced_text.h"
+#include "app/frames/frame_paced_text.h"
 #include "app/selector.h"
 #include "builds/build_profiles.h"
 #include "builds/program.h"
 #include "exchange/capture_format.h"
-#include "exchange/capture_handlers.h"
+#include "app/exchange/capture_handlers.h"
 #include "tests/support/open_on_device.h"
 #include "tests/support/process_memory.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/time_zone.h"
 #include "waveform/plot_model.h"
-#include "waveform/wave_display.h"
+#include "app/waveform/wave_display.h"
 #include "waveform/wave_modes.h"
 
 #include <QApplication>

@@ -3,12 +3,12 @@
 #include "app/selector.h"
 #include "builds/build_profiles.h"
 #include "builds/program.h"
-#include "exchange/exchange_handlers.h"
+#include "app/exchange/exchange_handlers.h"
 #include "tests/support/beep_counter.h"
 #include "tests/support/open_on_device.h"
 #include "tests/support/pty_pair.h"
 #include "waveform/plot_model.h"
-#include "waveform/wave_display.h"
+#include "app/waveform/wave_display.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 #include "app/error_report.h"
 #include "app/form1.h"
 #include "app/form2.h"
-#include "app/frame_paced_text.h"
+#include "app/frames/frame_paced_text.h"
 #include "app/selector.h"
 #include "builds/build_profiles.h"
 #include "builds/program.h"

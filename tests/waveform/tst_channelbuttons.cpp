@@ -5,8 +5,8 @@
 #include "tests/support/beep_counter.h"
 #include "waveform/channel_captions.h"
 #include "waveform/plot_model.h"
-#include "waveform/wave_display.h"
-#include "waveform/window_plot.h"
+#include "app/waveform/wave_display.h"
+#include "app/waveform/window_plot.h"
 
 #include <QPushButton>
 #include <QtTest>

@@ -7,8 +7,8 @@
 #include "builds/program.h"
 #include "tests/support/beep_counter.h"
 #include "waveform/plot_model.h"
-#include "waveform/wave_display.h"
-#include "waveform/window_plot.h"
+#include "app/waveform/wave_display.h"
+#include "app/waveform/window_plot.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -2,10 +2,10 @@
 #include "app/form1.h"
 #include "builds/build_profiles.h"
 #include "builds/program.h"
-#include "waveform/chart_setup.h"
+#include "app/waveform/chart_setup.h"
 #include "waveform/plot_model.h"
-#include "waveform/wave_display.h"
-#include "waveform/window_plot.h"
+#include "app/waveform/wave_display.h"
+#include "app/waveform/window_plot.h"
 
 #include <QChart>
 #include <QChartView>

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "exchange/capture_handlers.h"
+#include "app/exchange/capture_handlers.h"
 
 #include "app/error_report.h"
 #include "app/form1.h"
-#include "exchange/block_tip.h"
+#include "app/exchange/block_tip.h"
 #include "exchange/capture_replay.h"
 #include "exchange/capture_writer.h"
-#include "exchange/exchange_handlers.h"
+#include "app/exchange/exchange_handlers.h"
 #include "exchange/file_identity.h"
-#include "exchange/replay_dialog.h"
+#include "app/exchange/replay_dialog.h"
 
 #include <QFileDialog>
 #include <QLineEdit>

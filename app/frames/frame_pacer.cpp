@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/frame_pacer.h"
+#include "app/frames/frame_pacer.h"
 
 #include <QScreen>
 #include <QWidget>

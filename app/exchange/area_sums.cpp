@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "exchange/exchange_handlers.h"
+#include "app/exchange/exchange_handlers.h"
 
 #include "app/beep.h"
 #include "app/form1.h"
-#include "app/frame_paced_text.h"
+#include "app/frames/frame_paced_text.h"
 #include "text/ansi_text.h"
 #include "text/block_text.h"
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/frame_pacer.h"
-#include "waveform/chart_mouse.h"
-#include "waveform/chart_refresher.h"
-#include "waveform/pause_mark.h"
+#include "app/frames/frame_pacer.h"
+#include "app/waveform/chart_mouse.h"
+#include "app/waveform/chart_refresher.h"
+#include "app/waveform/pause_mark.h"
 #include "waveform/plot_block.h"
 #include "waveform/plot_csv.h"
 #include "waveform/plot_model.h"

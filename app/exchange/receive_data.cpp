@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "exchange/exchange_handlers.h"
+#include "app/exchange/exchange_handlers.h"
 
 #include "app/display_base.h"
 #include "app/form1.h"
-#include "app/frame_paced_text.h"
+#include "app/frames/frame_paced_text.h"
 #include "text/ansi_text.h"
 #include "text/block_text.h"
-#include "waveform/window_plot.h"
+#include "app/waveform/window_plot.h"
 
 #include <QLineEdit>
 #include <QPushButton>

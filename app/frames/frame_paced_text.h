@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/frame_pacer.h"
+#include "app/frames/frame_pacer.h"
 
 #include <QObject>
 #include <QString>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "waveform/wave_buttons.h"
+#include "app/waveform/wave_buttons.h"
 
 #include "app/form1.h"
 #include "app/form2.h"
-#include "app/frame_paced_text.h"
+#include "app/frames/frame_paced_text.h"
 #include "text/ansi_text.h"
 #include "text/hex_pairs.h"
-#include "waveform/window_plot.h"
+#include "app/waveform/window_plot.h"
 
 #include <QLineEdit>
 

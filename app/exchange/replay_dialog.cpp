@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "exchange/replay_dialog.h"
+#include "app/exchange/replay_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "exchange/block_tip.h"
+#include "app/exchange/block_tip.h"
 
 #include "exchange/wall_clock.h"
 #include "serial/comm.h"

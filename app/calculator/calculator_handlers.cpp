@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "calculator/calculator_handlers.h"
+#include "app/calculator/calculator_handlers.h"
 
 #include "app/beep.h"
 #include "app/form1.h"

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "waveform/window_plot.h"
+#include "app/waveform/window_plot.h"
 
 #include "app/form1.h"
 #include "app/selector.h"
-#include "waveform/channel_buttons.h"
-#include "waveform/wave_display.h"
+#include "app/waveform/channel_buttons.h"
+#include "app/waveform/wave_display.h"
 
 #include <QLineEdit>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "waveform/chart_setup.h"
+#include "app/waveform/chart_setup.h"
 
 #include <QChart>
 #include <QChartView>

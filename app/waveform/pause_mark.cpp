@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "waveform/pause_mark.h"
+#include "app/waveform/pause_mark.h"
 
 #include <QLabel>
 #include <QWidget>

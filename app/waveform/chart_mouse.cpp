@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "waveform/chart_mouse.h"
+#include "app/waveform/chart_mouse.h"
 
-#include "waveform/wave_display.h"
+#include "app/waveform/wave_display.h"
 
 #include <QChart>
 #include <QChartView>

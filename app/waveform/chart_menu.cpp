@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "waveform/chart_menu.h"
+#include "app/waveform/chart_menu.h"
 
 #include "app/connect_handler.h"
 #include "app/form1.h"
-#include "waveform/chart_image.h"
+#include "app/waveform/chart_image.h"
 #include "waveform/plot_csv.h"
-#include "waveform/wave_display.h"
+#include "app/waveform/wave_display.h"
 
 #include <QChartView>
 #include <QDir>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "waveform/wave_display.h"
+#include "app/waveform/wave_display.h"
 
 #include <QChartView>
 #include <QLineSeries>

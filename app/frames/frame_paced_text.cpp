@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/frame_paced_text.h"
+#include "app/frames/frame_paced_text.h"
 
 #include <QEvent>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "waveform/channel_buttons.h"
+#include "app/waveform/channel_buttons.h"
 
 #include "app/form1.h"
 #include "waveform/channel_captions.h"

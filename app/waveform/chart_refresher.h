@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "waveform/chart_setup.h"
+#include "app/waveform/chart_setup.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "waveform/chart_image.h"
+#include "app/waveform/chart_image.h"
 
 #include <QChartView>
 #include <QImage>

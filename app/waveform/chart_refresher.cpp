@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "waveform/chart_refresher.h"
+#include "app/waveform/chart_refresher.h"
 
 #include "waveform/plot_model.h"
 
