@@ -220,7 +220,6 @@ void TForm1::FormCreate() {
     Fill(ComboBox5, Captions(StopBitsChoices), DefaultStopBitsIndex);
     ComboBox6->addItems(Captions(WaveModeChoices));
     ComboBox6->ShowUnselected(QString::fromUtf8(WaveModePlaceholder));
-    State.PortOpened = 0;
 }
 
 void TForm1::ShowNotice(const QString& body, const QString& caption) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/form2.h"
 
+#include "app/beep.h"
 #include "app/window_font.h"
 
 #include <QApplication>
@@ -100,6 +101,11 @@ bool TForm2::event(QEvent* event) {
         break;
     }
     return QWidget::event(event);
+}
+
+void TForm2::Button1Click() {
+    Beep();
+    close();
 }
 
 void TForm2::SetNotice(const QString& body, const QString& caption) {

@@ -23,6 +23,9 @@ public:
     // platform activates it all the same, the activation is handed straight back.
     void ShowUnaskedNotice(const QString& body, const QString& caption);
 
+    // OK: beeps and hides the window.
+    void Button1Click();
+
     QLabel* Label1; // the notice body
     QPushButton* Button1;
     QLabel* Label2; // authorship

@@ -31,8 +31,3 @@ void Button9Click(TForm1& form) {
     Beep();
     form.close();
 }
-
-void Button1Click(TForm2& form) {
-    Beep();
-    form.close();
-}

@@ -2,7 +2,6 @@
 #pragma once
 
 class TForm1;
-class TForm2;
 
 // The window's own buttons.
 
@@ -12,6 +11,3 @@ void Button6Click(TForm1& form);
 
 // Exit: beeps and closes the main window, which ends the program.
 void Button9Click(TForm1& form);
-
-// OK of the notice window: beeps and hides it.
-void Button1Click(TForm2& form);

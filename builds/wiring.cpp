@@ -12,7 +12,9 @@
 #include "app/calculator/calculator_handlers.h"
 #include "builds/program.h"
 #include "app/exchange/capture_handlers.h"
-#include "app/exchange/exchange_handlers.h"
+#include "app/exchange/area_sums.h"
+#include "app/exchange/receive_data.h"
+#include "app/exchange/send_data.h"
 #include "app/port/port_handlers.h"
 #include "app/port/port_status_handlers.h"
 #include "app/port/port_waiter.h"
@@ -110,7 +112,7 @@ void ConnectControls(Program& program) {
     // The window: About / display base, Exit, and OK of the notice window.
     ConnectClick(form.Button6, [&form] { Button6Click(form); });
     ConnectClick(form.Button9, [&form] { Button9Click(form); });
-    ConnectClick(notices.Button1, [&notices] { Button1Click(notices); });
+    ConnectClick(notices.Button1, [&notices] { notices.Button1Click(); });
 
     // The port.
     ConnectClick(form.Button10, [&form] { Button10Click(form); });

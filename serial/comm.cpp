@@ -291,10 +291,10 @@ void TComm::HandleNotice(Notice& notice) {
         ++m_received.blocksReceived;
         // The block is released and its bytes leave the in-flight count even if the handler
         // throws.
-        struct Release {
+        struct BlockRelease {
             TComm& comm;
             Notice& notice;
-            ~Release() {
+            ~BlockRelease() {
                 notice.data.reset();
                 comm.m_shared->budget.Give(notice.wParam);
             }

@@ -19,7 +19,7 @@ QString Field(const QString& text) {
     return u'"' + quoted + u'"';
 }
 
-QString WaveModeName(int waveMode) {
+QString WaveModeName(WaveMode waveMode) {
     for (const WaveModeChoice& choice : WaveModeChoices) {
         if (choice.mode == waveMode)
             return QString::fromUtf8(choice.caption);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "waveform/wave_modes.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -13,7 +15,7 @@ struct PlotSeries {
     std::vector<std::int32_t> values;
 };
 struct ShownPlot {
-    int waveMode = -1;
+    WaveMode waveMode = NoWaveSelected;
     std::vector<PlotSeries> series;
 
     bool HasPoints() const;

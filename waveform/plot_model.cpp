@@ -21,10 +21,10 @@ void PlotModel::Clear(int series) {
 
 void PlotModel::SetAutomatic() {
     m_axis = ValueAxis{};
-    m_axisRevision = ++m_revision;
+    ++m_revision;
 }
 
 void PlotModel::SetFixedRange(std::int32_t a, std::int32_t b) {
     m_axis = ValueAxis{false, std::min(a, b), std::max(a, b)};
-    m_axisRevision = ++m_revision;
+    ++m_revision;
 }

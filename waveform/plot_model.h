@@ -36,10 +36,9 @@ public:
     // Takes effect whatever the axis had before; the limits may come in either order.
     void SetFixedRange(std::int32_t a, std::int32_t b);
 
-    // Bumped by every change; a series or the axis carries the revision of its last change.
+    // Bumped by every change; a series carries the revision of its last change.
     std::uint64_t Revision() const { return m_revision; }
     std::uint64_t SeriesRevision(int series) const { return m_series.at(series).revision; }
-    std::uint64_t AxisRevision() const { return m_axisRevision; }
 
 private:
     struct Series {
@@ -49,6 +48,5 @@ private:
 
     std::vector<Series> m_series;
     ValueAxis m_axis;
-    std::uint64_t m_axisRevision = 0;
     std::uint64_t m_revision = 0;
 };

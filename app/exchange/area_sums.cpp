@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/exchange/exchange_handlers.h"
+#include "app/exchange/area_sums.h"
 
 #include "app/beep.h"
 #include "app/form1.h"

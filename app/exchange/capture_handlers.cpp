@@ -6,7 +6,7 @@
 #include "app/exchange/block_tip.h"
 #include "exchange/capture_replay.h"
 #include "exchange/capture_writer.h"
-#include "app/exchange/exchange_handlers.h"
+#include "app/exchange/receive_data.h"
 #include "exchange/file_identity.h"
 #include "app/exchange/replay_dialog.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/exchange/exchange_handlers.h"
+#include "app/exchange/receive_data.h"
 
 #include "app/display_base.h"
 #include "app/form1.h"
@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <span>
 
 void Comm1ReceiveData(TForm1& form, WaveDisplay& display, const std::uint8_t* buffer,
                       std::uint16_t bufferLength) {
@@ -19,18 +20,15 @@ void Comm1ReceiveData(TForm1& form, WaveDisplay& display, const std::uint8_t* bu
     // A range that does not convert drops the block before anything changes.
     const WaveLimits range = ReadWaveLimits(form);
 
-    auto& area = form.State.ByteArea;
-    const std::size_t length = std::min<std::size_t>(bufferLength, area.size());
-    std::copy_n(buffer, length, area.begin());
-    PlotBlock(form, display, waveMode, range, std::span(area.data(), length),
-              form.Profile().dealsChannels);
+    const std::size_t length = std::min<std::size_t>(bufferLength, form.State.ByteArea.size());
+    PlotThroughByteArea(form, display, waveMode, range, std::span(buffer, length),
+                        form.Profile().dealsChannels);
 
     if (IsCharacterForm(form.Button6->text())) {
         form.Edit3->setText(QStringLiteral("Receive Data By COM-10"));
-        form.ReceiveArea->Show(DecodeAnsi(area.data(), length));
+        form.ReceiveArea->Show(DecodeAnsi(buffer, length));
     } else {
         form.Edit3->setText(QStringLiteral("Receive Data By COM-16"));
-        form.ReceiveArea->Show(HexForm(area.data(), length));
+        form.ReceiveArea->Show(HexForm(buffer, length));
     }
-    std::fill_n(area.begin(), length, 0);
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/exchange/exchange_handlers.h"
+#include "app/exchange/send_data.h"
 
 #include "app/beep.h"
 #include "app/display_base.h"

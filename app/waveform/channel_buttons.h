@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "waveform/plot_block.h"
+#include "waveform/fill_plot_model.h"
 
 class TForm1;
 

@@ -14,8 +14,6 @@ class ChartImage {
 public:
     explicit ChartImage(QChartView& view);
 
-    QSize Size() const { return m_size; }
-
     // Writes the image to path: SVG when the name ends in ".svg" (any case), PNG otherwise.
     // Throws std::runtime_error naming the file when it cannot be written.
     void Save(const QString& path) const;

@@ -10,8 +10,7 @@
 
 #include <QLineEdit>
 
-#include <algorithm>
-#include <span>
+#include <vector>
 
 namespace {
 
@@ -23,11 +22,9 @@ void PlotAreaText(TForm1& form, WaveDisplay& display, const QString& text,
         form.ShowNotice(QString::fromUtf8(emptyNotice), NoticeError);
         return;
     }
-    auto& bytes = form.State.ByteArea;
-    const std::vector<std::uint8_t> pairs = ReadHexPairs(EncodeAnsi(text), bytes.size());
-    std::ranges::copy(pairs, bytes.begin());
-    PlotBlock(form, display, mode, range, std::span(bytes.data(), pairs.size()), false);
-    bytes.fill(0);
+    const std::vector<std::uint8_t> bytes =
+        ReadHexPairs(EncodeAnsi(text), form.State.ByteArea.size());
+    PlotThroughByteArea(form, display, mode, range, bytes, false);
 }
 
 } // namespace

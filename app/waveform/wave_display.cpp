@@ -30,10 +30,10 @@ WaveDisplay::WaveDisplay(QChartView& view, int seriesCount, int lineWidth)
     : m_view(view), m_refresher(SetUpWaveChart(view, seriesCount, lineWidth)), m_model(seriesCount),
       m_pacer(view, [this] { OnFrame(); }), m_mark(view), m_mouse(view, *this) {}
 
-void WaveDisplay::Plot(int waveMode, const WaveLimits& range, std::span<const std::uint8_t> bytes,
+void WaveDisplay::Plot(WaveMode waveMode, const WaveLimits& range, std::span<const std::uint8_t> bytes,
                        std::optional<ChannelDealing> dealing) {
     const std::uint64_t before = m_model.Revision();
-    PlotBlock(m_model, waveMode, range, bytes, dealing);
+    FillPlotModel(m_model, waveMode, range, bytes, dealing);
     if (m_model.Revision() == before)
         return;
     m_modelWaveMode = waveMode;

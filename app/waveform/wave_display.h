@@ -5,7 +5,7 @@
 #include "app/waveform/chart_mouse.h"
 #include "app/waveform/chart_refresher.h"
 #include "app/waveform/pause_mark.h"
-#include "waveform/plot_block.h"
+#include "waveform/fill_plot_model.h"
 #include "waveform/plot_csv.h"
 #include "waveform/plot_model.h"
 
@@ -41,7 +41,7 @@ public:
     QChartView& View() const { return m_view; }
 
     // PlotBlock on the model; the chart shows the result with the next frame.
-    void Plot(int waveMode, const WaveLimits& range, std::span<const std::uint8_t> bytes,
+    void Plot(WaveMode waveMode, const WaveLimits& range, std::span<const std::uint8_t> bytes,
               std::optional<ChannelDealing> dealing);
 
     // Brings the chart up to the model now, whether or not a frame is due; nothing while the
@@ -87,8 +87,8 @@ private:
     PauseMark m_mark;
     ChartMouse m_mouse;
     std::uint64_t m_refreshCount = 0;
-    int m_modelWaveMode = -1; // the mode of the newest plot in the model
-    int m_shownWaveMode = -1; // the mode of the newest plot on the chart
+    WaveMode m_modelWaveMode = NoWaveSelected; // the mode of the newest plot in the model
+    WaveMode m_shownWaveMode = NoWaveSelected; // the mode of the newest plot on the chart
     bool m_paused = false;
     bool m_zoomed = false;
 };

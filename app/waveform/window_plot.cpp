@@ -8,6 +8,7 @@
 
 #include <QLineEdit>
 
+#include <algorithm>
 #include <optional>
 
 WaveMode ReadWaveMode(const TForm1& form) {
@@ -18,10 +19,20 @@ WaveLimits ReadWaveLimits(const TForm1& form) {
     return WaveLimitsFromTexts(form.Edit1->text(), form.Edit2->text());
 }
 
-void PlotBlock(const TForm1& form, WaveDisplay& display, int waveMode, const WaveLimits& range,
+void PlotBlock(const TForm1& form, WaveDisplay& display, WaveMode waveMode, const WaveLimits& range,
                std::span<const std::uint8_t> bytes, bool allowDealing) {
     std::optional<ChannelDealing> dealing;
     if (allowDealing && waveMode == SingleByteFixed255 && HasChannelButtons(form))
         dealing = ReadChannelDealing(form);
     display.Plot(waveMode, range, bytes, dealing);
+}
+
+void PlotThroughByteArea(TForm1& form, WaveDisplay& display, WaveMode waveMode,
+                         const WaveLimits& range, std::span<const std::uint8_t> bytes,
+                         bool allowDealing) {
+    auto& area = form.State.ByteArea;
+    const std::size_t length = std::min(bytes.size(), area.size());
+    std::copy_n(bytes.begin(), length, area.begin());
+    PlotBlock(form, display, waveMode, range, std::span(area.data(), length), allowDealing);
+    std::fill_n(area.begin(), length, 0);
 }

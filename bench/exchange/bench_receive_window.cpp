@@ -7,7 +7,7 @@
 #include "app/selector.h"
 #include "builds/build_profiles.h"
 #include "builds/program.h"
-#include "app/exchange/exchange_handlers.h"
+#include "app/exchange/receive_data.h"
 #include "tests/support/process_memory.h"
 #include "tests/support/pty_flood.h"
 

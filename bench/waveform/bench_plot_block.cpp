@@ -6,7 +6,7 @@
 #include "builds/program.h"
 #include "app/waveform/chart_refresher.h"
 #include "app/waveform/chart_setup.h"
-#include "waveform/plot_block.h"
+#include "waveform/fill_plot_model.h"
 #include "waveform/plot_model.h"
 #include "app/waveform/window_plot.h"
 
@@ -32,13 +32,13 @@ std::vector<std::uint8_t> SineBlock(int phase) {
 
 // range(0): wave mode; range(1): 1 deals the block over all eight series one byte at a time.
 void BM_PlotBlock(benchmark::State& state) {
-    const int mode = static_cast<int>(state.range(0));
+    const auto mode = static_cast<WaveMode>(state.range(0));
     const std::optional<ChannelDealing> dealing =
         state.range(1) ? std::optional(ChannelDealing{1, 8}) : std::nullopt;
     const std::vector<std::uint8_t> bytes = SineBlock(0);
     PlotModel model(8);
     for (auto _ : state) {
-        PlotBlock(model, mode, {100, 200, 60000}, bytes, dealing);
+        FillPlotModel(model, mode, {100, 200, 60000}, bytes, dealing);
         benchmark::DoNotOptimize(model.Revision());
     }
     state.SetBytesProcessed(state.iterations() * 2048);

@@ -3,7 +3,7 @@
 #include "app/selector.h"
 #include "builds/build_profiles.h"
 #include "builds/program.h"
-#include "app/exchange/exchange_handlers.h"
+#include "app/exchange/receive_data.h"
 #include "tests/support/beep_counter.h"
 #include "tests/support/open_on_device.h"
 #include "tests/support/pty_pair.h"

@@ -4,7 +4,7 @@
 #include "app/selector.h"
 #include "builds/build_profiles.h"
 #include "builds/program.h"
-#include "app/exchange/exchange_handlers.h"
+#include "app/exchange/receive_data.h"
 #include "tests/support/pty_pair.h"
 #include "app/waveform/chart_image.h"
 #include "app/waveform/chart_menu.h"
@@ -510,7 +510,7 @@ private:
         QByteArray ramp(count, Qt::Uninitialized);
         for (int i = 0; i < count; ++i)
             ramp[i] = char(i);
-        PlotBlock(program.Form1, program.Wave, waveMode, {},
+        PlotBlock(program.Form1, program.Wave, static_cast<WaveMode>(waveMode), {},
                   std::span(reinterpret_cast<const std::uint8_t*>(ramp.data()), ramp.size()),
                   false);
     }

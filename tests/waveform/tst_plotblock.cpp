@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "waveform/plot_block.h"
+#include "waveform/fill_plot_model.h"
 #include "waveform/plot_model.h"
 #include "waveform/wave_modes.h"
 
@@ -37,7 +37,7 @@ QByteArray Counting(int from, int to) {
 PlotModel PlottedBefore(int seriesCount) {
     PlotModel model(seriesCount);
     const QByteArray bytes = Counting(1, 16);
-    PlotBlock(model, SingleByteFixed255, {}, AsBytes(bytes),
+    FillPlotModel(model, SingleByteFixed255, {}, AsBytes(bytes),
               seriesCount > 1 ? std::optional(ChannelDealing{1, 8}) : std::nullopt);
     return model;
 }
@@ -182,7 +182,7 @@ private slots:
         const std::optional<ChannelDealing> deal =
             dealing.isEmpty() ? std::nullopt
                               : std::optional(ChannelDealing{dealing[0], dealing[1]});
-        PlotBlock(model, mode, {range[0], range[1], range[2]}, AsBytes(bytes), deal);
+        FillPlotModel(model, static_cast<WaveMode>(mode), {range[0], range[1], range[2]}, AsBytes(bytes), deal);
 
         QCOMPARE(ValuesOf(model), series);
         const PlotModel::ValueAxis expected =
@@ -206,7 +206,7 @@ private slots:
         for (int i = 0; i < bytes.size(); ++i)
             bytes[i] = static_cast<char>(i % 256);
         PlotModel model(8);
-        PlotBlock(model, mode, {}, AsBytes(bytes), std::nullopt);
+        FillPlotModel(model, static_cast<WaveMode>(mode), {}, AsBytes(bytes), std::nullopt);
         QCOMPARE(model.Values(0).size(), std::size_t(points));
         QCOMPARE(model.Values(0).back(), mode == 0 ? 255 : 0xFEFF);
     }
@@ -215,7 +215,7 @@ private slots:
     void dealingOutsideTheCycle() {
         PlotModel model(8);
         const QByteArray bytes = Counting(1, 20);
-        PlotBlock(model, SingleByteFixed255, {}, AsBytes(bytes), ChannelDealing{0, 9});
+        FillPlotModel(model, SingleByteFixed255, {}, AsBytes(bytes), ChannelDealing{0, 9});
         QCOMPARE(model.Values(0), (std::vector<std::int32_t>{1, 9, 17}));
         QCOMPARE(model.Values(7), (std::vector<std::int32_t>{8, 16}));
     }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "waveform/plot_block.h"
+#include "waveform/fill_plot_model.h"
 
 #include "waveform/plot_model.h"
 
@@ -7,7 +7,7 @@
 
 namespace {
 
-void SetValueAxis(PlotModel& model, int waveMode, const WaveLimits& range) {
+void SetValueAxis(PlotModel& model, WaveMode waveMode, const WaveLimits& range) {
     switch (waveMode) {
     case SingleByteAutomatic:
     case DoubleByteAutomatic:
@@ -53,7 +53,7 @@ void Deal(PlotModel& model, std::span<const std::uint8_t> bytes, ChannelDealing 
 
 } // namespace
 
-void PlotBlock(PlotModel& model, int waveMode, const WaveLimits& range,
+void FillPlotModel(PlotModel& model, WaveMode waveMode, const WaveLimits& range,
                std::span<const std::uint8_t> bytes, std::optional<ChannelDealing> dealing) {
     if (waveMode < SingleByteAutomatic || waveMode >= NoWaveDisplay)
         return;
