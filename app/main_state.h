@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "serial/block_size.h"
+
 #include <array>
 #include <cstdint>
 
@@ -9,7 +11,7 @@
 // user fills before reading and zeroes after use. Handlers ask about the port through the
 // predicates of app/port_state.h, one for each question.
 struct MainState {
-    static constexpr int AreaSize = 2048;
+    static constexpr std::size_t AreaSize = MaxBlockBytes;
 
     std::int32_t PortOpened = 0; // 1 while Open COM has the port open
     bool WaitingForPort = false; // its device went away; it is opened again when it comes back

@@ -3,6 +3,8 @@
 
 #include "exchange/file_identity.h"
 #include "serial/terminal_device.h"
+#include "text/convert_error.h"
+#include "text/integer_text.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -80,13 +82,14 @@ void DescribeOptions(QCommandLineParser& parser) {
 }
 
 // The problem with a rate given on the command line; empty when it is good.
+// A rate is read as the baud-rate selector reads its text: digits only, up to 2147483647.
 QString RateProblem(const QString& rate) {
-    bool digits = !rate.isEmpty();
-    for (QChar c : rate)
-        digits = digits && c >= u'0' && c <= u'9';
-    const qlonglong value = digits && rate.size() <= 10 ? rate.toLongLong() : 0;
-    if (value >= 1 && value <= 2147483647)
-        return {};
+    try {
+        if (IsDigitText(rate) && DigitsToInt32(rate) >= 1)
+            return {};
+    } catch (const EConvertError&) {
+        // above 2147483647
+    }
     return QStringLiteral("bad baud rate '%1': a whole number from 1 to 2147483647").arg(rate);
 }
 

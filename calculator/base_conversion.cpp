@@ -1,26 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "calculator/base_conversion.h"
 
+#include "text/hex_digit.h"
+
 #include <cstdint>
-
-namespace {
-
-std::uint64_t HexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return u - u'A' + 10;
-}
-
-} // namespace
 
 QString HexadecimalToDecimal(const QString& hexadecimal) {
     // Horner's rule modulo 2^64 gives the same sum as digit times 16^(digits to its right).
     std::uint64_t accumulator = 0;
     for (QChar c : hexadecimal)
-        accumulator = accumulator * 16 + HexDigit(c);
+        accumulator = accumulator * 16 + static_cast<std::uint64_t>(HexDigit(c.unicode()));
     return QString::number(static_cast<std::int64_t>(accumulator));
 }
 

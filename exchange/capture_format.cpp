@@ -2,6 +2,7 @@
 #include "exchange/capture_format.h"
 
 #include "exchange/wall_clock.h"
+#include "text/hex_digit.h"
 
 #include <charconv>
 #include <cstdio>
@@ -113,16 +114,6 @@ bool ReadSeconds(std::string_view text, std::int64_t& micros) {
     return true;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 } // namespace
 
 std::string FormatCaptureLine(const CaptureRecord& record, int utcOffsetSeconds) {
@@ -178,7 +169,7 @@ bool ParseCaptureLine(std::string_view line, CaptureRecord& record, std::string&
     } else if (!ReadNumber(fields[3], length) || length == 0) {
         problem = "the length is not a whole number from 1 up";
     } else if (length > MaxLineBytes) {
-        problem = "a line holds at most 2048 bytes";
+        problem = "a line holds at most " + std::to_string(MaxLineBytes) + " bytes";
     } else if (length > (fields[4].size() + 1) / 3 || fields[4].size() != 3 * length - 1) {
         problem = "the bytes are not as many hexadecimal pairs as the length says";
     }
@@ -187,8 +178,8 @@ bool ParseCaptureLine(std::string_view line, CaptureRecord& record, std::string&
     read.direction = fields[2] == "RX" ? CaptureDirection::Received : CaptureDirection::Sent;
     read.bytes.resize(length);
     for (std::size_t i = 0; i < length; ++i) {
-        const int high = HexValue(fields[4][3 * i]);
-        const int low = HexValue(fields[4][3 * i + 1]);
+        const int high = HexDigit(static_cast<unsigned char>(fields[4][3 * i]));
+        const int low = HexDigit(static_cast<unsigned char>(fields[4][3 * i + 1]));
         if (high < 0 || low < 0 || (i + 1 < length && fields[4][3 * i + 2] != ' ')) {
             problem = "byte " + std::to_string(i + 1) + " is not a hexadecimal pair";
             return false;

@@ -9,6 +9,8 @@
 // began, the direction (RX received, TX sent), the number of bytes, and the bytes as hexadecimal
 // pairs. Lines that begin with "#" are comments. See docs/capture.md.
 
+#include "serial/block_size.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,7 +41,7 @@ bool ParseCaptureLine(std::string_view line, CaptureRecord& record, std::string&
 
 // The most bytes a line carries: a received block at most, what the port hands over at once. A
 // longer Send Data run is written as several lines with the same times.
-inline constexpr std::size_t MaxLineBytes = 2048;
+inline constexpr std::size_t MaxLineBytes = MaxBlockBytes;
 // The longest line a capture may hold, comment lines included, without its line end: the time
 // (32), the seconds (20), RX or TX, the length (4), MaxLineBytes pairs and four tabs. A reader
 // never needs to hold more of a line than this.

@@ -3,6 +3,7 @@
 
 // Internal: the read thread of an open port.
 
+#include "serial/block_size.h"
 #include "serial/deadline.h"
 #include "serial/notice_channel.h"
 #include "serial/port_shared.h"
@@ -15,7 +16,7 @@
 
 class TReadThread {
 public:
-    static constexpr size_t BlockSize = 2048;
+    static constexpr size_t BlockSize = MaxBlockBytes;
 
     explicit TReadThread(const serial_detail::ThreadLinks& links);
     ~TReadThread();

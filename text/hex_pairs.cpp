@@ -1,19 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "text/hex_pairs.h"
 
+#include "text/hex_digit.h"
 #include "text/integer_text.h"
 
 #include <algorithm>
 
 int HexDigitValue(const AnsiText& text, std::size_t pos) {
-    const char c = text.bytes[pos];
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    ThrowInvalidInteger(text.CharacterAt(pos));
+    const int value = HexDigit(static_cast<unsigned char>(text.bytes[pos]));
+    if (value < 0)
+        ThrowInvalidInteger(text.CharacterAt(pos));
+    return value;
 }
 
 std::vector<std::uint8_t> ReadHexPairs(const AnsiText& text, std::size_t maxBytes) {

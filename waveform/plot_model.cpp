@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "waveform/plot_model.h"
 
+#include "serial/block_size.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -8,9 +10,9 @@ PlotModel::PlotModel(int seriesCount) {
     if (seriesCount < 1 || seriesCount > MaxSeries)
         throw std::invalid_argument("PlotModel: series count out of range");
     m_series.resize(static_cast<std::size_t>(seriesCount));
-    // A plot never holds more than a block's 2048 bytes, so the storage is allocated once.
+    // A plot never holds more than a block's bytes, so the storage is allocated once.
     for (Series& s : m_series)
-        s.values.reserve(2048);
+        s.values.reserve(MaxBlockBytes);
 }
 
 void PlotModel::Clear(int series) {
