@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "builds/wiring.h"
 
+#include "app/common/context_menu.h"
 #include "app/connect_handler.h"
 #include "app/display_base.h"
 #include "app/error_report.h"
@@ -40,28 +41,6 @@ void ConnectChartButtons(TForm1& form, WaveDisplay& wave) {
     connect(ChartButtonRole::ReceiveWave, [&form, &wave] { ReceiveWaveClick(form, wave); });
     connect(ChartButtonRole::GroupLength, [&form] { GroupLengthClick(form); });
     connect(ChartButtonRole::ChannelCount, [&form] { ChannelCountClick(form); });
-}
-
-// Shows a context menu made on request at a position of a widget's own coordinates.
-void ConnectContextMenu(QWidget* widget, std::function<QMenu*()> makeMenu) {
-    widget->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(widget, &QWidget::customContextMenuRequested, widget,
-                     [widget, makeMenu = std::move(makeMenu)](const QPoint& pos) {
-                         QMenu* menu = makeMenu();
-                         menu->setAttribute(Qt::WA_DeleteOnClose);
-                         menu->popup(widget->mapToGlobal(pos));
-                     });
-}
-
-// The chart's context menu: pause, zoom, save and export. The position a chart view reports is
-// its viewport's.
-void ConnectChartMenu(TForm1& form, WaveDisplay& wave) {
-    QChartView* chart = form.Chart1;
-    chart->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(chart, &QWidget::customContextMenuRequested, chart,
-                     [&form, &wave, chart](const QPoint& pos) {
-                         CreateChartMenu(form, wave)->popup(chart->viewport()->mapToGlobal(pos));
-                     });
 }
 
 // The port status window: opened from the context menus of Close COM and of the port selector
@@ -160,5 +139,5 @@ void ConnectControls(Program& program) {
 
     // The chart.
     ConnectChartButtons(form, wave);
-    ConnectChartMenu(form, wave);
+    ConnectContextMenu(form.Chart1, [&form, &wave] { return CreateChartMenu(form, wave); });
 }

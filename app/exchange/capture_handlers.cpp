@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/exchange/capture_handlers.h"
 
+#include "app/common/file_dialog.h"
+#include "app/connect_handler.h"
 #include "app/error_report.h"
 #include "app/form1.h"
 #include "app/exchange/block_tip.h"
@@ -10,7 +12,6 @@
 #include "exchange/file_identity.h"
 #include "app/exchange/replay_dialog.h"
 
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -18,20 +19,23 @@ QMenu* CreateReceiveAreaMenu(TForm1& form, CaptureWriter& capture, CaptureReplay
     QMenu* menu = form.Edit5->createStandardContextMenu();
     menu->addSeparator();
     if (capture.Active()) {
-        menu->addAction(QStringLiteral("Stop capture"),
-                        [&capture] { RunHandler([&] { StopCapture(capture); }); });
+        ConnectTriggered(menu->addAction(QStringLiteral("Stop capture")),
+                         [&capture] { StopCapture(capture); });
     } else {
-        menu->addAction(QStringLiteral("Start capture…"), [&form, &capture, &replay] {
-            const QString path = QFileDialog::getSaveFileName(
-                &form, QStringLiteral("Start capture"), QStringLiteral("tessavane.capture"),
-                QStringLiteral("Captures (*.capture);;All files (*)"));
-            if (!path.isEmpty())
-                RunHandler([&] { StartCapture(capture, replay, form.Comm1, path); });
-        });
+        ConnectTriggered(menu->addAction(QStringLiteral("Start capture…")),
+                         [&form, &capture, &replay] { StartCaptureClick(form, capture, replay); });
     }
-    menu->addAction(QStringLiteral("Replay capture…"),
-                    [&form, &replay] { RunHandler([&] { ReplayCaptureClick(form, replay); }); });
+    ConnectTriggered(menu->addAction(QStringLiteral("Replay capture…")),
+                     [&form, &replay] { ReplayCaptureClick(form, replay); });
     return menu;
+}
+
+void StartCaptureClick(TForm1& form, CaptureWriter& capture, const CaptureReplay& replay) {
+    const QString path =
+        AskFileToWrite(&form, QStringLiteral("StartCapture"), QStringLiteral("Start capture"),
+                       QStringLiteral("tessavane.capture"), CaptureFileFilters());
+    if (!path.isEmpty())
+        StartCapture(capture, replay, form.Comm1, path);
 }
 
 void StartCapture(CaptureWriter& capture, const CaptureReplay& replay, const TComm& comm,

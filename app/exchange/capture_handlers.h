@@ -18,8 +18,11 @@ class WaveDisplay;
 // Capture and replay, from the Receive Data Area's context menu and the command line.
 
 // The Receive Data Area's context menu: the edit's own entries, then "Start capture…" (or "Stop
-// capture" while one runs) and "Replay capture…". The caller shows it and owns it.
+// capture" while one runs) and "Replay capture…", for ConnectContextMenu.
 QMenu* CreateReceiveAreaMenu(TForm1& form, CaptureWriter& capture, CaptureReplay& replay);
+
+// Start capture…: asks for the file, then starts capturing into it.
+void StartCaptureClick(TForm1& form, CaptureWriter& capture, const CaptureReplay& replay);
 
 // Starts capturing into `path`; when the file cannot be created, the error box says why. The
 // file being replayed and the port's own serial device are refused: a capture would empty the

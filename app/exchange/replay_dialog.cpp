@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/exchange/replay_dialog.h"
 
+#include "app/common/file_dialog.h"
+
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,8 +41,8 @@ ReplayDialog::ReplayDialog(QWidget* parent) : QDialog(parent) {
 
     connect(choose, &QPushButton::clicked, this, [this] {
         const QString path =
-            QFileDialog::getOpenFileName(this, QStringLiteral("Replay capture"), File->text(),
-                                         QStringLiteral("Captures (*.capture);;All files (*)"));
+            AskFileToRead(this, QStringLiteral("ChooseReplayFile"), QStringLiteral("Replay capture"),
+                          File->text(), CaptureFileFilters());
         if (!path.isEmpty())
             File->setText(path);
     });

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/exchange/traffic_log_window.h"
 
+#include "app/common/context_menu.h"
+#include "app/common/file_dialog.h"
 #include "exchange/capture_format.h"
 #include "exchange/traffic_log.h"
 #include "exchange/wall_clock.h"
@@ -12,7 +14,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -114,7 +115,6 @@ void TrafficLogWindow::CreateControls() {
     Table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Table->setWordWrap(false);
     Table->setTextElideMode(Qt::ElideRight);
-    Table->setContextMenuPolicy(Qt::CustomContextMenu);
     Table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     // Rows of one height let the view place a million rows without measuring them.
     QHeaderView* rows = Table->verticalHeader();
@@ -178,8 +178,7 @@ void TrafficLogWindow::ConnectControls() {
     });
     connect(Table->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &TrafficLogWindow::Scrolled);
-    connect(Table, &QWidget::customContextMenuRequested, this,
-            &TrafficLogWindow::ShowContextMenu);
+    ConnectContextMenu(Table, [this] { return CreateContextMenu(); });
     Table->installEventFilter(this);
 }
 
@@ -399,9 +398,9 @@ bool TrafficLogWindow::SaveCapture(const QString& path, bool wholeLog, QString& 
 }
 
 void TrafficLogWindow::AskAndSave(bool wholeLog) {
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save as capture"), QStringLiteral("traffic.capture"),
-        QStringLiteral("Captures (*.capture);;All files (*)"));
+    const QString path =
+        AskFileToWrite(this, QStringLiteral("SaveTrafficLog"), QStringLiteral("Save as capture"),
+                       QStringLiteral("traffic.capture"), CaptureFileFilters());
     if (path.isEmpty())
         return;
     QString problem;
@@ -409,9 +408,8 @@ void TrafficLogWindow::AskAndSave(bool wholeLog) {
         Matches->setText(QStringLiteral("Not saved: %1").arg(problem));
 }
 
-void TrafficLogWindow::ShowContextMenu(const QPoint& at) {
+QMenu* TrafficLogWindow::CreateContextMenu() {
     auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(QStringLiteral("Copy as hexadecimal"), QKeySequence::Copy,
                     [this] { CopySelected(Form::Hexadecimal); });
     menu->addAction(QStringLiteral("Copy as text"), [this] { CopySelected(Form::Text); });
@@ -424,5 +422,5 @@ void TrafficLogWindow::ShowContextMenu(const QPoint& at) {
     menu->addAction(QStringLiteral("Save selection as capture…"), [this] { AskAndSave(false); })
         ->setEnabled(Table->selectionModel()->hasSelection());
     menu->addAction(QStringLiteral("Save whole log as capture…"), [this] { AskAndSave(true); });
-    menu->popup(Table->viewport()->mapToGlobal(at));
+    return menu;
 }

@@ -73,7 +73,7 @@ private:
     void FilterChanged();
     void ScrollToBottom();
     void Scrolled(int value);
-    void ShowContextMenu(const QPoint& at);
+    QMenu* CreateContextMenu();
     void CopySelected(Form form);
     void AskAndSave(bool wholeLog);
     // The log's indices of the selected rows, or of every row it keeps.

@@ -2,15 +2,13 @@
 #include "app/waveform/chart_menu.h"
 
 #include "app/connect_handler.h"
+#include "app/common/file_dialog.h"
 #include "app/form1.h"
 #include "app/waveform/chart_image.h"
 #include "waveform/plot_csv.h"
 #include "app/waveform/wave_display.h"
 
 #include <QChartView>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QMenu>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -23,49 +21,15 @@ const QString PngFilter = QStringLiteral("PNG image (*.png)");
 const QString SvgFilter = QStringLiteral("SVG image (*.svg)");
 const QString CsvFilter = QStringLiteral("CSV data (*.csv)");
 
-// The folder of the last file written, empty before the first.
-QString& LastFolder() {
-    static QString folder;
-    return folder;
-}
-
-// Where a file dialog starts: the folder of the last file written while it exists, otherwise the
-// pictures folder or the home folder.
-QString StartFolder() {
-    for (const QString& folder :
-         {LastFolder(), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)}) {
-        if (!folder.isEmpty() && QDir(folder).exists())
-            return folder;
-    }
-    return QDir::homePath();
-}
-
-// Asks for the file to write; empty when the user cancels. A name without a suffix gets the
-// one of the chosen type.
-QString AskFileToWrite(TForm1& form, const char* name, const QString& caption,
-                       const QString& fileName, const QStringList& filters) {
-    QFileDialog dialog(&form, caption, QDir(StartFolder()).filePath(fileName));
-    dialog.setObjectName(QString::fromLatin1(name));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters(filters);
-    const auto suffixOf = [](const QString& filter) {
-        return filter.section(QStringLiteral("*."), 1).chopped(1);
-    };
-    dialog.setDefaultSuffix(suffixOf(filters.front()));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                     [&](const QString& filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    const QString path = dialog.selectedFiles().front();
-    LastFolder() = QFileInfo(path).absolutePath();
-    return path;
+// Chart images and data go to the pictures folder until the user chooses another.
+QString PicturesFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
 }
 
 } // namespace
 
 QMenu* CreateChartMenu(TForm1& form, WaveDisplay& display) {
     auto* menu = new QMenu(form.Chart1);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
     const auto add = [menu](const QString& text, bool enabled, std::function<void()> handler) {
         QAction* action = menu->addAction(text);
         action->setEnabled(enabled);
@@ -96,8 +60,9 @@ void ChartResetZoomClick(WaveDisplay& display) {
 void ChartSaveImageClick(TForm1& form) {
     const ChartImage image(*form.Chart1);
     const QString path =
-        AskFileToWrite(form, "SaveChartImage", QStringLiteral("Save chart image"),
-                       QStringLiteral("tessavane-chart.png"), {PngFilter, SvgFilter});
+        AskFileToWrite(&form, QStringLiteral("SaveChartImage"), QStringLiteral("Save chart image"),
+                       QStringLiteral("tessavane-chart.png"), {PngFilter, SvgFilter},
+                       PicturesFolder());
     if (!path.isEmpty())
         image.Save(path);
 }
@@ -105,8 +70,8 @@ void ChartSaveImageClick(TForm1& form) {
 void ChartExportDataClick(TForm1& form, WaveDisplay& display) {
     const ShownPlot plot = display.Shown();
     const QString path =
-        AskFileToWrite(form, "ExportChartData", QStringLiteral("Export chart data"),
-                       QStringLiteral("tessavane-chart.csv"), {CsvFilter});
+        AskFileToWrite(&form, QStringLiteral("ExportChartData"), QStringLiteral("Export chart data"),
+                       QStringLiteral("tessavane-chart.csv"), {CsvFilter}, PicturesFolder());
     if (!path.isEmpty())
         WritePlotCsv(plot, path);
 }

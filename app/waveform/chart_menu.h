@@ -8,8 +8,7 @@ class WaveDisplay;
 struct ShownPlot;
 
 // The chart's context menu: "Pause" (or "Resume"), "Reset zoom", "Save image…" and "Export
-// data…". Its entries run inside the default error report's boundary. The menu is a child of
-// the chart view and deletes itself once closed.
+// data…", for ConnectContextMenu. Its entries run inside the default error report's boundary.
 QMenu* CreateChartMenu(TForm1& form, WaveDisplay& display);
 
 // Pause or Resume: the chart stops where it is (a zoom then stays until it is reset), or follows
