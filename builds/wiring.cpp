@@ -114,7 +114,8 @@ void ConnectSendTools(TForm1& form, CaptureWriter& capture, SendTools& tools) {
                    [&form, &capture, &tools] { RepeatTimerTimer(form, capture, tools); });
     QObject::connect(window.History, &QListWidget::itemActivated, window.History,
                      [&form, &tools](QListWidgetItem* item) {
-                         RunHandler([&] { HistoryChosen(form, tools, tools.Window.History->row(item)); });
+                         RunHandler(
+                             [&] { HistoryChosen(form, tools, tools.Window.History->row(item)); });
                      });
     ConnectClick(window.SendFile,
                  [&form, &capture, &tools] { SendFileClick(form, capture, tools); });

@@ -11,8 +11,7 @@ std::size_t FilePacing::Room(std::int64_t nowUs, std::size_t queuedInPort) {
     // What the port holds beyond the file's own bytes belongs to other sends.
     m_sent = m_queued - std::min<std::uint64_t>(m_queued, queuedInPort);
     const double ahead = BytesPerSecond() * static_cast<double>(AheadUs) / 1e6;
-    const std::size_t target =
-        std::clamp(static_cast<std::size_t>(ahead), LeastAhead, m_mostAhead);
+    const std::size_t target = std::clamp(static_cast<std::size_t>(ahead), LeastAhead, m_mostAhead);
     if (queuedInPort >= target)
         return 0;
     return static_cast<std::size_t>(

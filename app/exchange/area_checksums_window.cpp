@@ -17,7 +17,8 @@ QString Latin1(std::string_view text) {
 
 // "0x4B37": the value in as many digits as the checksum has bytes.
 QString ValueText(std::uint32_t value, int bytes) {
-    return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(2 * bytes, u'0');
+    return QStringLiteral("0x") +
+           QString::number(value, 16).toUpper().rightJustified(2 * bytes, u'0');
 }
 
 QString PairsText(const std::vector<std::uint8_t>& bytes) {

@@ -11,22 +11,21 @@
 #include <optional>
 
 // What the send tools keep while the program runs: their window, the history of the texts they
-// sent, a repeat that runs and a file being sent; and the checksums window of the data areas. The history is read from its file when the
-// window first shows, so that a run that never opens the tools reads nothing. Main thread.
+// sent, a repeat that runs and a file being sent; and the checksums window of the data areas. The
+// history is read from its file when the window first shows, so that a run that never opens the
+// tools reads nothing. Main thread.
 struct SendTools {
     SendToolsWindow Window;
     QString HistoryPath = SendHistory::DefaultPath();
     SendHistory History;
     bool HistoryRead = false;
-    // Why the history file is not kept, when it could not be read or written; a file that could
-    // not be read is never written over.
-    QString HistoryProblem;
+    // False when the file could not be read: it is then never written over.
     bool HistoryWritable = true;
 
     std::optional<RepeatSchedule> Repeat;
 
     FileSource File;
-    QString FileName;
+    QString FileName; // the file being sent, for its errors
     std::optional<FilePacing> FilePace;
 
     AreaChecksumsWindow Checksums;

@@ -59,11 +59,10 @@ void Remember(SendTools& tools, const SendHistory::Entry& entry) {
     if (!tools.HistoryWritable)
         return;
     QString problem;
-    tools.Window.ShowHistoryProblem(
-        tools.History.Save(tools.HistoryPath, problem)
-            ? QString()
-            : QStringLiteral("The history cannot be written to %1: %2")
-                  .arg(tools.HistoryPath, problem));
+    tools.Window.ShowHistoryProblem(tools.History.Save(tools.HistoryPath, problem)
+                                        ? QString()
+                                        : QStringLiteral("The history cannot be written to %1: %2")
+                                              .arg(tools.HistoryPath, problem));
 }
 
 // One send of the Send Data Area with what the tools add; a text sent is remembered.
@@ -142,7 +141,10 @@ void EndFile(SendTools& tools, const QString& outcome) {
 
 // "Cancelled after 65536 of 5000000 bytes": exact, as a user compares them with the file's size.
 QString FileOutcome(const QString& what, const FilePacing& pace) {
-    return QStringLiteral("%1 after %2 of %3 bytes").arg(what).arg(pace.QueuedBytes()).arg(pace.Total());
+    return QStringLiteral("%1 after %2 of %3 bytes")
+        .arg(what)
+        .arg(pace.QueuedBytes())
+        .arg(pace.Total());
 }
 
 // A repeat and a file being sent stop, saying why.
@@ -254,8 +256,7 @@ void FileTimerTimer(TForm1& form, CaptureWriter& capture, SendTools& tools) {
     if (!tools.FilePace)
         return;
     FilePacing& pace = *tools.FilePace;
-    const std::size_t room =
-        std::min(pace.Room(NowUs(), form.Comm1.BytesQueued()), MostPerTurn);
+    const std::size_t room = std::min(pace.Room(NowUs(), form.Comm1.BytesQueued()), MostPerTurn);
     if (room > 0 && !pace.AllQueued()) {
         std::vector<std::uint8_t> piece;
         std::string problem;

@@ -137,8 +137,8 @@ private slots:
         Tools().Window.LineEndings->setCurrentIndex(ending);
         Tools().Window.Checksums->setCurrentIndex(checksum);
         const QString preview = Tools().Window.Preview->text();
-        QVERIFY2(preview.contains(QStringLiteral(">%1</b>")
-                                      .arg(QString::fromLatin1(added.toHex(' ').toUpper()))),
+        QVERIFY2(preview.contains(QStringLiteral(">%1</b>").arg(
+                     QString::fromLatin1(added.toHex(' ').toUpper()))),
                  qPrintable(preview));
         QVERIFY2(preview.startsWith(QString::fromLatin1(area.toHex(' ').toUpper())),
                  qPrintable(preview));
@@ -192,9 +192,8 @@ private slots:
 
         std::vector<CaptureRecord> records;
         ReadCapture(capture, records);
-        std::erase_if(records, [](const CaptureRecord& r) {
-            return r.direction != CaptureDirection::Sent;
-        });
+        std::erase_if(records,
+                      [](const CaptureRecord& r) { return r.direction != CaptureDirection::Sent; });
         QCOMPARE(records.size(), std::size_t(50));
         // The n-th send starts no sooner than n periods after the first: a send more than a
         // period late gives up its time, and one less late is made up for at once, but none
@@ -208,9 +207,10 @@ private slots:
             QCOMPARE(QByteArray(reinterpret_cast<const char*>(record.bytes.data()),
                                 qsizetype(record.bytes.size())),
                      frame);
-            QVERIFY2(record.sinceStartUs - firstUs >= std::int64_t(n) * PeriodUs - ClockJitterUs,
-                     qPrintable(QStringLiteral("send %1 at %2 us").arg(n).arg(
-                         record.sinceStartUs - firstUs)));
+            QVERIFY2(
+                record.sinceStartUs - firstUs >= std::int64_t(n) * PeriodUs - ClockJitterUs,
+                qPrintable(
+                    QStringLiteral("send %1 at %2 us").arg(n).arg(record.sinceStartUs - firstUs)));
         }
     }
 
@@ -286,8 +286,8 @@ private slots:
         QVERIFY(OpenCom1On(*m_program, m_pty->SlavePath()));
         QVERIFY(Tools().History.Entries().isEmpty());
         QVERIFY(ChooseFromMenu(Form().Edit4, QStringLiteral("Send tools…")));
-        QCOMPARE(Items(), (QStringList{QStringLiteral("[COM-16] 0103"),
-                                        QStringLiteral("[COM-10] hello")}));
+        QCOMPARE(Items(),
+                 (QStringList{QStringLiteral("[COM-16] 0103"), QStringLiteral("[COM-10] hello")}));
         QCOMPARE(Form().Button6->text(), QStringLiteral("COM-10"));
         emit Tools().Window.History->itemActivated(Tools().Window.History->item(0));
         QCOMPARE(Form().Edit4->text(), QStringLiteral("0103"));
@@ -311,8 +311,9 @@ private slots:
         QVERIFY(OpenCom1On(*m_program, m_pty->SlavePath()));
         SendToolsClick(Form(), Tools());
         QVERIFY(Tools().Window.HistoryStatus->isVisible());
-        QVERIFY2(Tools().Window.HistoryStatus->text().contains(QStringLiteral("not a regular file")),
-                 qPrintable(Tools().Window.HistoryStatus->text()));
+        QVERIFY2(
+            Tools().Window.HistoryStatus->text().contains(QStringLiteral("not a regular file")),
+            qPrintable(Tools().Window.HistoryStatus->text()));
         Form().Edit4->setText(QStringLiteral("x"));
         Tools().Window.Send->click();
         QCOMPARE(Items(), QStringList{QStringLiteral("[COM-10] x")});
