@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The send tools on the real window (offscreen) with a pseudo-terminal whose far end a thread
-// reads: a repeat of 1000 sends every 10 ms, timed by the capture's record of each send (how
-// late each starts after first + n × 10 ms, and the 1000th's start after the first), and a file
+// reads: a repeat of 1000 sends every 10 ms, timed by the capture's record of each send (how far
+// each starts from first + n × 10 ms, and the 1000th's start after the first), and a file
 // of 16 MiB sent whole (the rate, and the most the port's queue held meanwhile).
 
 #include "app/exchange/send_tools.h"
@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,23 +105,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%zu sends recorded\n", times.size());
         return 1;
     }
-    std::vector<std::int64_t> late;
-    std::int64_t slot = 0;
-    for (const std::int64_t time : times) {
-        // The slot the schedule gave it: the next, or later when the one before was too late.
-        slot = std::max(slot, (time - times.front()) / PeriodUs);
-        late.push_back(time - times.front() - slot * PeriodUs);
-        ++slot;
-    }
+    // How far each send starts from the grid of the schedule, first + n × 10 ms, whichever n is
+    // nearest: a repeat that kept its period from the send before would spread over the whole
+    // period; one on schedule stays near the grid, whatever sends it had to skip.
+    std::vector<std::int64_t> offGrid;
+    for (const std::int64_t time : times)
+        offGrid.push_back(
+            std::abs((time - times.front() + PeriodUs / 2) % PeriodUs - PeriodUs / 2));
+    const std::int64_t span = times.back() - times.front();
+    const std::int64_t skipped = (span + PeriodUs / 2) / PeriodUs - (Sends - 1);
     std::printf("repeat of %d sends every %lld ms: the last starts %.3f ms after the first, "
-                "%.3f ms after its time in the schedule\n",
-                Sends, static_cast<long long>(PeriodUs / 1000),
-                static_cast<double>(times.back() - times.front()) / 1000,
-                static_cast<double>(late.back()) / 1000);
-    std::printf("repeat: lateness of a send after its time, median %.3f ms, 99th percentile "
+                "%.3f ms from the schedule's grid\n",
+                Sends, static_cast<long long>(PeriodUs / 1000), static_cast<double>(span) / 1000,
+                static_cast<double>(offGrid.back()) / 1000);
+    std::printf("repeat: a send's distance from the grid, median %.3f ms, 99th percentile "
                 "%.3f ms, most %.3f ms; %lld slots skipped\n",
-                Percentile(late, 0.5) / 1000, Percentile(late, 0.99) / 1000,
-                Percentile(late, 1.0) / 1000, static_cast<long long>(slot - Sends));
+                Percentile(offGrid, 0.5) / 1000, Percentile(offGrid, 0.99) / 1000,
+                Percentile(offGrid, 1.0) / 1000, static_cast<long long>(skipped));
 
     // The file.
     constexpr qsizetype FileBytes = 16 << 20;
