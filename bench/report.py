@@ -76,6 +76,17 @@ rows.append(("Send Data of a 50 MB paste, far end reading nothing: memory it add
              f"{float(queue[2]) - float(queue[1]):.1f} MiB ({int(queue[5])} bytes queued), "
              f"{float(queue[4]):.0f} ms"))
 
+tools = text("send_tools")
+repeat = re.search(r"the last starts ([\d.]+) ms after the first, ([\d.]+) ms from the", tools)
+grid = re.search(r"median ([\d.]+) ms, 99th percentile ([\d.]+) ms, most ([\d.]+) ms; (-?\d+) slots", tools)
+rows.append(("Send tools, repeat of 1000 sends every 10 ms: the 1000th's start after the first; "
+             "a send's distance from the schedule, median / 99th percentile; slots skipped",
+             f"{float(repeat[1]):.1f} ms ({float(repeat[2]):.3f} ms off); "
+             f"{float(grid[1]):.3f} / {float(grid[2]):.3f} ms; {grid[4]}"))
+sent = re.search(r"file of (\d+) MiB over a pseudo-terminal: ([\d.]+) MiB/s, at most (\d+) bytes", tools)
+rows.append((f"Send tools, a file of {sent[1]} MiB over a pseudo-terminal: rate, most queued",
+             f"{sent[2]} MiB/s, {int(sent[3])} bytes"))
+
 startup = text("startup")
 for build in ("8", "1"):
     times = [float(t) for t in re.findall(rf"tessavane{build}: ([\d.]+) ms", startup)]

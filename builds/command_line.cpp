@@ -41,6 +41,10 @@ const QCommandLineOption ReplaySpeedOption(
     QStringLiteral("Replay at speed X: 1 with the recorded gaps between blocks (the default), 2 "
                    "twice as fast, 0.5 half as fast, 0 as fast as the window takes them."),
     QStringLiteral("X"));
+const QCommandLineOption SendToolsOption(
+    QStringLiteral("send-tools"),
+    QStringLiteral("Open the send tools beside the main window: line endings, checksums, repeat, "
+                   "history and files (see /usr/share/doc/tessavane/sending.md)."));
 
 // Qt's own options, which the application object takes out of the arguments: known here, so
 // that the command line is read whole before that object exists. Hidden from the help.
@@ -72,6 +76,7 @@ void DescribeOptions(QCommandLineParser& parser) {
     parser.addOption(CaptureOption);
     parser.addOption(ReplayOption);
     parser.addOption(ReplaySpeedOption);
+    parser.addOption(SendToolsOption);
     parser.addOptions(QtOptions());
     parser.addPositionalArgument(
         QStringLiteral("DEVICE"),
@@ -149,8 +154,8 @@ QString Description(const BuildProfile& profile) {
                "Opens a serial port, sends data as hexadecimal pairs or as characters, shows\n"
                "every received block as characters or hexadecimal, plots it live in one of\n"
                "eight wave modes, sums the bytes of either data area and carries a small\n"
-               "calculator. Everything is done in one window; the program keeps no settings\n"
-               "between runs.");
+               "calculator. Everything is done in one window, with tools beside it; the\n"
+               "program keeps no settings between runs, only the send tools' history.");
 }
 
 void Print(FILE* stream, const QString& text) {
@@ -201,6 +206,7 @@ std::variant<StartOptions, int> ReadCommandLine(const QStringList& arguments,
     options.baudRate = parser.value(BaudOption);
     options.capture = parser.value(CaptureOption);
     options.replay = parser.value(ReplayOption);
+    options.sendTools = parser.isSet(SendToolsOption);
     QString problem;
     if (parser.isSet(BaudOption))
         problem = RateProblem(options.baudRate);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "builds/program.h"
 
+#include "app/exchange/send_tools_handlers.h"
 #include "app/selector.h"
 #include "builds/command_line.h"
 #include "builds/termination_signals.h"
@@ -42,6 +43,8 @@ Program::Program(const BuildProfile& profile, const StartOptions& options)
     ConnectControls(*this);
     if (!options.capture.isEmpty())
         StartCapture(Capture, Replay, Form1.Comm1, options.capture);
+    if (options.sendTools) // once the main window shows, in front of it
+        QTimer::singleShot(0, &Form1, [this] { SendToolsClick(Form1, Tools); });
     if (!options.replay.isEmpty()) {
         // Once the window shows.
         QTimer::singleShot(0, &Form1, [this, options] {

@@ -4,6 +4,7 @@
 #include "app/build_profile.h"
 #include "app/form1.h"
 #include "app/form2.h"
+#include "app/exchange/send_tools.h"
 #include "app/port/port_status_window.h"
 #include "builds/command_line.h"
 #include "app/exchange/block_tip.h"
@@ -15,9 +16,9 @@
 #include <functional>
 
 // One whole program: the notice window, the main window, the live waveform on its chart, the
-// wait for a lost device, capture and replay, the port status window, and every control
-// connected to its handler, started as the command line asks. Tests build one exactly as the
-// programs do.
+// wait for a lost device, capture and replay, the port status window, the send tools, and every
+// control connected to its handler, started as the command line asks. Tests build one exactly as
+// the programs do.
 class Program {
 public:
     explicit Program(const BuildProfile& profile, const StartOptions& options = {});
@@ -31,6 +32,7 @@ public:
     BlockTip ReceiveTip{*Form1.Edit5, Form1.Comm1};
     // Reads Form1's port, so it goes after it.
     PortStatusWindow PortStatus{Form1.Comm1};
+    SendTools Tools;
 };
 
 // The whole run of a program: the command line, read before anything else; the application

@@ -5,6 +5,8 @@
 #include "app/connect_handler.h"
 #include "app/display_base.h"
 #include "app/error_report.h"
+#include "app/exchange/send_tools.h"
+#include "app/exchange/send_tools_handlers.h"
 #include "app/form1.h"
 #include "app/form2.h"
 #include "app/port/port_status_window.h"
@@ -25,7 +27,9 @@
 
 #include <QChartView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 
@@ -67,6 +71,53 @@ void ConnectPortStatus(TForm1& form, PortStatusWindow& status) {
     };
 }
 
+// The send tools: opened from the context menus of the Send Data Area and of Send Data; the
+// checksums of either data area from its context menu. A repeat or a file stops when the port
+// closes or loses its device; the preview follows the area, the display base and the choices.
+void ConnectSendTools(TForm1& form, CaptureWriter& capture, SendTools& tools) {
+    ConnectContextMenu(form.Edit4, [&form, &tools] {
+        QMenu* menu = form.Edit4->createStandardContextMenu();
+        menu->addSeparator();
+        AddAreaChecksumsEntry(*menu, form, tools, true);
+        AddSendToolsEntry(*menu, form, tools);
+        return menu;
+    });
+    ConnectContextMenu(form.Button12, [&form, &tools] {
+        auto* menu = new QMenu(form.Button12);
+        AddSendToolsEntry(*menu, form, tools);
+        return menu;
+    });
+
+    SendToolsWindow& window = tools.Window;
+    ConnectClick(window.Send, [&form, &capture, &tools] { SendClick(form, capture, tools); });
+    ConnectClick(window.Repeat, [&form, &capture, &tools] { RepeatClick(form, capture, tools); });
+    ConnectTimeout(window.RepeatTimer,
+                   [&form, &capture, &tools] { RepeatTimerTimer(form, capture, tools); });
+    QObject::connect(window.History, &QListWidget::itemActivated, window.History,
+                     [&form, &tools](QListWidgetItem* item) {
+                         RunHandler(
+                             [&] { HistoryChosen(form, tools, tools.Window.History->row(item)); });
+                     });
+    ConnectClick(window.SendFile,
+                 [&form, &capture, &tools] { SendFileClick(form, capture, tools); });
+    ConnectClick(window.CancelFile, [&tools] { CancelFileClick(tools); });
+    ConnectTimeout(window.FileTimer,
+                   [&form, &capture, &tools] { FileTimerTimer(form, capture, tools); });
+
+    // After the port's own handlers, which were connected first.
+    ConnectClick(form.Button11, [&form, &tools] { SendToolsPortClosed(form, tools); });
+    for (QAbstractButton* button : {form.Button6, form.Button10, form.Button11})
+        ConnectClick(button, [&form, &tools] { ShowSendPreview(form, tools); });
+    for (Selector* selector :
+         {form.ComboBox1, form.ComboBox2, form.ComboBox3, form.ComboBox4, form.ComboBox5})
+        ConnectChange(selector, [&form, &tools] { SendToolsPortClosed(form, tools); });
+
+    const auto preview = [&form, &tools] { RunHandler([&] { ShowSendPreview(form, tools); }); };
+    QObject::connect(form.Edit4, &QLineEdit::textChanged, &window, preview);
+    QObject::connect(window.LineEndings, &QComboBox::currentIndexChanged, &window, preview);
+    QObject::connect(window.Checksums, &QComboBox::currentIndexChanged, &window, preview);
+}
+
 } // namespace
 
 void ConnectControls(Program& program) {
@@ -78,6 +129,7 @@ void ConnectControls(Program& program) {
     CaptureReplay& replay = program.Replay;
     BlockTip& tip = program.ReceiveTip;
     PortStatusWindow& status = program.PortStatus;
+    SendTools& tools = program.Tools;
 
     // The calculator.
     ConnectClick(form.Button1, [&form] { Button1Click(form); });
@@ -104,8 +156,9 @@ void ConnectControls(Program& program) {
     QObject::connect(form.ComboBox1, &Selector::AboutToShowList, form.ComboBox1,
                      [&form] { ShowPortDevices(form); });
     ShowPortDevices(form);
-    form.Comm1.OnRequestHangup = [&form, &waiter](TComm&) {
+    form.Comm1.OnRequestHangup = [&form, &waiter, &tools](TComm&) {
         RunHandler([&] { Comm1RequestHangup(form, waiter); });
+        RunHandler([&] { SendToolsDeviceLost(form, tools); });
     };
     ConnectPortStatus(form, status);
 
@@ -121,8 +174,10 @@ void ConnectControls(Program& program) {
     };
 
     // Capture and replay, from the Receive Data Area's context menu.
-    ConnectContextMenu(form.Edit5, [&form, &capture, &replay] {
-        return CreateReceiveAreaMenu(form, capture, replay);
+    ConnectContextMenu(form.Edit5, [&form, &capture, &replay, &tools] {
+        QMenu* menu = CreateReceiveAreaMenu(form, capture, replay);
+        AddAreaChecksumsEntry(*menu, form, tools, false);
+        return menu;
     });
     QObject::connect(&capture, &CaptureWriter::Failed, &capture,
                      [](const QString& path, const QString& reason) {
@@ -136,6 +191,8 @@ void ConnectControls(Program& program) {
                                                     std::uint64_t number) {
         RunHandler([&] { ReplayBlock(form, wave, tip, replay, received, number); });
     });
+
+    ConnectSendTools(form, capture, tools);
 
     // The chart.
     ConnectChartButtons(form, wave);

@@ -21,6 +21,13 @@ std::int64_t SumHexPairs(const AnsiText& text) {
     return sum;
 }
 
+std::vector<std::uint8_t> AreaBytes(const QString& text, bool characterForm) {
+    const AnsiText encoded = EncodeAnsi(text);
+    if (characterForm)
+        return {encoded.bytes.begin(), encoded.bytes.end()};
+    return ReadHexPairs(encoded, encoded.bytes.size());
+}
+
 QString StripLabel(const QString& text, const QString& label) {
     return text.startsWith(label) ? text.mid(label.size()) : text;
 }

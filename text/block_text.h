@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // The hexadecimal form of bytes: two upper-case digits per byte, no separator.
 QString HexForm(const std::uint8_t* bytes, std::size_t length);
@@ -14,6 +15,10 @@ QString HexForm(const std::uint8_t* bytes, std::size_t length);
 // The bytes of an area text read as hexadecimal pairs and added up; a last odd position is
 // ignored and every other position must be a hexadecimal digit (else EConvertError naming it).
 std::int64_t SumHexPairs(const AnsiText& text);
+
+// The bytes a data area's text stands for in a display base: its characters in the code page
+// (characterForm), or its hexadecimal pairs, read as SumHexPairs reads them.
+std::vector<std::uint8_t> AreaBytes(const QString& text, bool characterForm);
 
 // text without its leading label, or text unchanged when it does not begin with the label.
 QString StripLabel(const QString& text, const QString& label);

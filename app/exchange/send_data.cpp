@@ -8,22 +8,14 @@
 #include "app/port_state.h"
 #include "exchange/capture_writer.h"
 #include "serial/notice_channel.h"
-#include "text/ansi_text.h"
-#include "text/hex_pairs.h"
+#include "text/block_text.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <algorithm>
-#include <limits>
-#include <string>
 #include <vector>
 
-namespace {
-
-// Queues the bytes one write request each, staging them through SendArea a slice at a time.
-// Stops at the first request the port refuses and returns how many were queued. A running
-// capture records what was queued.
 std::size_t QueueBytes(TForm1& form, CaptureWriter& capture, const std::uint8_t* bytes,
                        std::size_t count) {
     const BlockTime queuedAt = BlockTime::Now();
@@ -43,8 +35,7 @@ std::size_t QueueBytes(TForm1& form, CaptureWriter& capture, const std::uint8_t*
     return done;
 }
 
-// Bytes the port refused are never sent: the user is told how many, and why. A port whose write
-// thread has ended holds nothing queued any more.
+// A port whose write thread has ended holds nothing queued any more.
 void TellUnsent(TForm1& form, std::size_t unsent) {
     if (form.Comm1.BytesQueued() > 0)
         form.ShowNotice(QStringLiteral("发送队列已满（最多%1字节），有%2字节没有发送！")
@@ -56,39 +47,43 @@ void TellUnsent(TForm1& form, std::size_t unsent) {
                         NoticeError);
 }
 
-} // namespace
+void TellNotOpen(TForm1& form) {
+    form.ShowNotice(QStringLiteral("串口还没打开！"), NoticeError);
+}
+
+void TellWaitingForDevice(TForm1& form) {
+    form.ShowNotice(QStringLiteral("串口已断开，正在等待它重新连接，数据没有发送！"), NoticeError);
+}
+
+SendOutcome SendDataArea(TForm1& form, CaptureWriter& capture, const FrameAdditions& additions) {
+    if (!IsSessionOpen(form)) {
+        TellNotOpen(form);
+        form.State.SendArea.fill(0);
+        return SendOutcome::NotOpen;
+    }
+    const bool characterForm = IsCharacterForm(form.Button6->text());
+    form.Edit3->setText(characterForm ? QStringLiteral("Send Data By COM-10")
+                                      : QStringLiteral("Send Data By COM-16"));
+    // Every pair is decoded before the first byte is queued: a bad character sends nothing.
+    const std::vector<std::uint8_t> bytes =
+        ComposeFrame(AreaBytes(form.Edit4->text(), characterForm), characterForm, additions)
+            .Bytes();
+    // A port that waits for its lost device takes nothing; the label and the check of the
+    // text come first, as for an open port.
+    SendOutcome outcome = SendOutcome::Sent;
+    if (IsWaitingForDevice(form)) {
+        TellWaitingForDevice(form);
+        outcome = SendOutcome::DeviceLost;
+    } else if (const std::size_t queued = QueueBytes(form, capture, bytes.data(), bytes.size());
+               queued < bytes.size()) {
+        TellUnsent(form, bytes.size() - queued);
+        outcome = SendOutcome::Unsent;
+    }
+    form.State.SendArea.fill(0);
+    return outcome;
+}
 
 void Button12Click(TForm1& form, CaptureWriter& capture) {
     Beep();
-    if (!IsSessionOpen(form)) {
-        form.ShowNotice(QStringLiteral("串口还没打开！"), NoticeError);
-        form.State.SendArea.fill(0);
-        return;
-    }
-    std::string characters;
-    std::vector<std::uint8_t> pairs;
-    const std::uint8_t* bytes = nullptr;
-    std::size_t count = 0;
-    if (IsCharacterForm(form.Button6->text())) {
-        form.Edit3->setText(QStringLiteral("Send Data By COM-10"));
-        characters = EncodeAnsi(form.Edit4->text()).bytes;
-        bytes = reinterpret_cast<const std::uint8_t*>(characters.data());
-        count = characters.size();
-    } else {
-        form.Edit3->setText(QStringLiteral("Send Data By COM-16"));
-        // Every pair is decoded before the first byte is queued: a bad character sends nothing.
-        pairs =
-            ReadHexPairs(EncodeAnsi(form.Edit4->text()), std::numeric_limits<std::size_t>::max());
-        bytes = pairs.data();
-        count = pairs.size();
-    }
-    // A port that waits for its lost device takes nothing; the label and the check of the
-    // text come first, as for an open port.
-    if (IsWaitingForDevice(form)) {
-        form.ShowNotice(QStringLiteral("串口已断开，正在等待它重新连接，数据没有发送！"),
-                        NoticeError);
-    } else if (const std::size_t queued = QueueBytes(form, capture, bytes, count); queued < count) {
-        TellUnsent(form, count - queued);
-    }
-    form.State.SendArea.fill(0);
+    SendDataArea(form, capture, {});
 }

@@ -50,7 +50,9 @@ QString TimeLeft(double seconds) {
 } // namespace
 
 SendToolsWindow::SendToolsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("SendTools"));
     setWindowTitle(QStringLiteral("Send tools"));
+    setAttribute(Qt::WA_QuitOnClose, false);
     CreateControls();
 }
 
@@ -99,6 +101,9 @@ void SendToolsWindow::CreateControls() {
     History = new QListWidget(this);
     History->setToolTip(QStringLiteral("Double-click a text, or press Enter, to put it back into "
                                        "the Send Data Area"));
+    HistoryStatus = new QLabel(this);
+    HistoryStatus->setWordWrap(true);
+    HistoryStatus->hide();
 
     SendFile = new QPushButton(QStringLiteral("Send file…"), this);
     FileProgress = new QProgressBar(this);
@@ -126,6 +131,7 @@ void SendToolsWindow::CreateControls() {
     auto* history = new QGroupBox(QStringLiteral("History"), this);
     auto* historyLayout = new QVBoxLayout(history);
     historyLayout->addWidget(History);
+    historyLayout->addWidget(HistoryStatus);
 
     auto* file = new QGroupBox(QStringLiteral("File"), this);
     auto* fileLayout = new QHBoxLayout(file);
@@ -210,6 +216,11 @@ void SendToolsWindow::ShowHistory(const SendHistory& history) {
         auto* item = new QListWidgetItem(QStringLiteral("[%1] %2").arg(base, entry.text), History);
         item->setToolTip(entry.text.left(1024));
     }
+}
+
+void SendToolsWindow::ShowHistoryProblem(const QString& problem) {
+    HistoryStatus->setText(problem);
+    HistoryStatus->setVisible(!problem.isEmpty());
 }
 
 void SendToolsWindow::ShowFileProgress(std::uint64_t done, std::uint64_t total,

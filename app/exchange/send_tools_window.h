@@ -42,6 +42,8 @@ public:
 
     // The history, newest first, as the list shows it.
     void ShowHistory(const SendHistory& history);
+    // Why the history is not kept in its file; empty when it is.
+    void ShowHistoryProblem(const QString& problem);
 
     // A file being sent: its progress, and how it ended.
     void ShowFileProgress(std::uint64_t done, std::uint64_t total, double bytesPerSecond);
@@ -57,6 +59,7 @@ public:
     QLabel* RepeatStatus;
     QTimer* RepeatTimer; // single shot, to the next send's time
     QListWidget* History;
+    QLabel* HistoryStatus;
     QPushButton* SendFile;
     QProgressBar* FileProgress;
     QLabel* FileStatus;

@@ -7,6 +7,7 @@
 #include "exchange/capture_format.h"
 #include "app/exchange/capture_handlers.h"
 #include "tests/support/open_on_device.h"
+#include "tests/support/read_capture.h"
 #include "tests/support/process_memory.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/time_zone.h"
@@ -36,30 +37,6 @@
 Q_DECLARE_METATYPE(WaveMode)
 
 namespace {
-
-// The records of a capture file as a reader must find them: the header line first, then
-// nothing but records. A line that is anything else fails the test.
-void ReadCapture(const QString& path, std::vector<CaptureRecord>& records) {
-    records.clear();
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
-    const QByteArray text = file.readAll();
-    QVERIFY2(text.isEmpty() || text.endsWith('\n'), "the file ends in a cut line");
-    QList<QByteArray> lines = text.split('\n');
-    lines.removeLast(); // after the last newline
-    QVERIFY(!lines.isEmpty());
-    QCOMPARE(lines.front().toStdString(), std::string(CaptureHeader));
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        CaptureRecord record;
-        std::string problem;
-        QVERIFY2(ParseCaptureLine(lines[i].toStdString(), record, problem),
-                 qPrintable(QStringLiteral("line %1: %2")
-                                .arg(i + 1)
-                                .arg(problem.empty() ? QStringLiteral("not a record")
-                                                     : QString::fromStdString(problem))));
-        records.push_back(record);
-    }
-}
 
 // The lines of a file, without the header.
 QList<QByteArray> RecordLines(const QString& path) {

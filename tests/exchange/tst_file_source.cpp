@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "exchange/file_pacing.h"
 #include "exchange/file_source.h"
 
 #include <QtTest>
@@ -6,7 +7,7 @@
 #include <sys/stat.h>
 
 // A file sent as raw bytes: read whole in bounded pieces; what is not a regular file refused at
-// once, never waited on.
+// once, never waited on; handed to the port as fast as the line takes it and no faster.
 class TestFileSource : public QObject {
     Q_OBJECT
 private slots:
@@ -66,6 +67,41 @@ private slots:
             total += piece.size();
         QCOMPARE(total, 3000u);
         QCOMPARE(source.Size(), 3000u);
+    }
+
+    // The port is handed what the line sent in the last tenth of a second's worth at the pace
+    // measured so far: the least before the pace is known, nothing while the line does not take
+    // what it holds, never beyond the bound, and never beyond the file.
+    void pacing() {
+        FilePacing pace(10'000'000, 0, 200'000);
+        QCOMPARE(pace.Room(0, 0), FilePacing::LeastAhead);
+        QCOMPARE(pace.SecondsLeft(), -1.0);
+        pace.Queued(1024);
+        // 1024 bytes left in 10 ms: 102400 bytes a second, 10240 of them kept queued.
+        QCOMPARE(pace.Room(10'000, 0), std::size_t(10240));
+        QCOMPARE(pace.BytesPerSecond(), 102400.0);
+        pace.Queued(10240);
+        // The line stalls: what the port holds is more than the pace asks for.
+        QCOMPARE(pace.Room(20'000, 10240), std::size_t(0));
+        QCOMPARE(pace.Sent(), 1024u);
+        // The line runs fast: the bound holds.
+        pace.Queued(1'000'000);
+        QCOMPARE(pace.Room(30'000, 0), std::size_t(200'000));
+        // Bytes of other sends in the port count against the file's share.
+        QCOMPARE(pace.Room(31'000, 3'000'000), std::size_t(0));
+
+        FilePacing small(3000, 0, 200'000);
+        small.Queued(small.Room(0, 0));
+        small.Queued(small.Room(1'000'000, 0));
+        QCOMPARE(small.Room(2'000'000, 0), std::size_t(3000 - 2048));
+        small.Queued(952);
+        QVERIFY(small.AllQueued() && !small.AllSent());
+        QCOMPARE(small.Room(3'000'000, 10), std::size_t(0));
+        QCOMPARE(small.SecondsLeft(), 10 / (2990 / 3.0));
+        small.Room(3'100'000, 0);
+        QVERIFY(small.AllSent());
+        small.Ended();
+        QCOMPARE(small.Total(), 3000u);
     }
 };
 
