@@ -141,9 +141,11 @@ private slots:
         QCOMPARE(Form().Comm1.DevicePath(), second);
         QVERIFY(!OpenErrorReport());
 
-        // The old device coming back changes nothing now.
+        // The old device coming back is not looked at now.
+        const int checks = Waiter().IdentityChecks();
         PtyPair again;
-        Replug(again);
+        ReplugSeen(again);
+        QCOMPARE(Waiter().IdentityChecks(), checks);
         QCOMPARE(Form().Comm1.DevicePath(), second);
 
         other.CloseMaster();

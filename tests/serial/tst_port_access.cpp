@@ -311,6 +311,8 @@ void TstPortAccess::permissionAdvice_data() {
                                    << QStringList{"-aG tty"};
     QTest::newRow("tty 0660 all the same") << facts("root", "tty", 5, 0660)
                                            << QStringList{udevRule} << QStringList{"-aG tty"};
+    QTest::newRow("root 0660 all the same") << facts("root", "root", 0, 0660)
+                                            << QStringList{udevRule} << QStringList{"-aG root"};
     QTest::newRow("dialout 0600: the group may not") << facts("root", "dialout", 20, 0600)
                                                      << QStringList{udevRule}
                                                      << QStringList{"is not in it"};

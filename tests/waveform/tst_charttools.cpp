@@ -30,6 +30,7 @@
 #include <QValueAxis>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -123,10 +124,13 @@ void AnswerNextFileDialog(const QString& typed, const QString& expected = {},
     poll->start(20);
 }
 
-// A wheel event at a viewport position: notches of 120 up (zoom in) or down, with modifiers.
-void TurnWheel(QWidget* viewport, QPoint pos, int notches, Qt::KeyboardModifiers modifiers = {}) {
-    QWheelEvent wheel(pos, viewport->mapToGlobal(pos), {}, {0, 120 * notches}, Qt::NoButton,
-                      modifiers, Qt::NoScrollPhase, false);
+// A wheel event at a viewport position: notches of 120 up (zoom in) or down, with modifiers; a
+// part of a notch as a high-resolution wheel or a touchpad sends it.
+void TurnWheel(QWidget* viewport, QPoint pos, double notches,
+               Qt::KeyboardModifiers modifiers = {}) {
+    const QPoint delta(0, static_cast<int>(std::lround(120 * notches)));
+    QWheelEvent wheel(pos, viewport->mapToGlobal(pos), {}, delta, Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport, &wheel);
 }
 
@@ -303,9 +307,18 @@ private slots:
         QCOMPARE(Axes(wave) == before, !zooms);
     }
 
-    // One notch of the wheel zooms in to 0.8 of the shown ranges around the point under the
-    // pointer, one notch back out to 1 / 0.8 of them, back where it was.
+    // Each notch of the wheel zooms in to 0.8 of the shown ranges around the point under the
+    // pointer, however the turn comes: a notch, several in one event, or a part of one from a
+    // high-resolution wheel or a touchpad. The same turn back zooms out to where it was.
+    void wheelZoomsBothWaysAroundThePointer_data() {
+        QTest::addColumn<double>("notches");
+        QTest::newRow("one notch") << 1.0;
+        QTest::newRow("two notches in one event") << 2.0;
+        QTest::newRow("an eighth of a notch") << 0.125;
+    }
     void wheelZoomsBothWaysAroundThePointer() {
+        QFETCH(double, notches);
+        const double factor = std::pow(0.8, notches);
         Program program(MultiChannelBuild());
         WaveDisplay& wave = program.Wave;
         ShowRamp(program, 200);
@@ -314,14 +327,14 @@ private slots:
         const QPoint at = ViewportPosOf(wave, 0, {150, 64});
         const QPointF value = *wave.Mouse().ValueAt(at);
         const AxisRanges shown = Axes(wave);
-        TurnWheel(viewport, at, 1);
+        TurnWheel(viewport, at, notches);
         const AxisRanges in = Axes(wave);
         const auto near = [](double a, double b) { return qAbs(a - b) < 1e-6; };
-        QVERIFY(near(in.indexLow, value.x() - (value.x() - shown.indexLow) * 0.8));
-        QVERIFY(near(in.indexHigh, value.x() + (shown.indexHigh - value.x()) * 0.8));
-        QVERIFY(near(in.valueLow, value.y() - (value.y() - shown.valueLow) * 0.8));
-        QVERIFY(near(in.valueHigh, value.y() + (shown.valueHigh - value.y()) * 0.8));
-        TurnWheel(viewport, at, -1);
+        QVERIFY(near(in.indexLow, value.x() - (value.x() - shown.indexLow) * factor));
+        QVERIFY(near(in.indexHigh, value.x() + (shown.indexHigh - value.x()) * factor));
+        QVERIFY(near(in.valueLow, value.y() - (value.y() - shown.valueLow) * factor));
+        QVERIFY(near(in.valueHigh, value.y() + (shown.valueHigh - value.y()) * factor));
+        TurnWheel(viewport, at, -notches);
         const AxisRanges out = Axes(wave);
         QVERIFY(near(out.indexLow, shown.indexLow) && near(out.indexHigh, shown.indexHigh));
         QVERIFY(near(out.valueLow, shown.valueLow) && near(out.valueHigh, shown.valueHigh));
