@@ -259,7 +259,7 @@ private slots:
             QCOMPARE(m_pty->Receive(sent.size() + 1, 500), sent);
             return;
         }
-        QVERIFY(!Tools().FilePace);
+        QTRY_VERIFY(!Tools().FilePace); // the port's own notice of its loss may come later
         QVERIFY(!Tools().File.IsOpen());
         QVERIFY2(Tools().Window.FileStatus->text().endsWith(QStringLiteral(": ") + why),
                  qPrintable(Tools().Window.FileStatus->text()));
