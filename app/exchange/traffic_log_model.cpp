@@ -43,7 +43,8 @@ TrafficLogModel::TrafficLogModel(const TrafficLog& log, QObject* parent)
 int TrafficLogModel::Sync() {
     const std::uint64_t first = m_log.Dropped();
     const std::uint64_t end = first + m_log.Size();
-    if (first < m_firstKept || end < m_synced) { // the log was cleared
+    if (m_log.Clears() != m_clears) {
+        m_clears = m_log.Clears();
         beginResetModel();
         m_shown.clear();
         m_firstKept = m_synced = first;

@@ -210,6 +210,13 @@ void TrafficLogWindow::LogChanged() {
 }
 
 void TrafficLogWindow::SyncNow() {
+    // A new session cleared the log: the window follows its rows from the first.
+    if (m_log.Clears() != m_clears) {
+        m_clears = m_log.Clears();
+        m_currentMatch.reset();
+        m_newRows = 0;
+        Follow->setChecked(true);
+    }
     // Scrolled up, the rows in view stay in view while older rows go.
     const QModelIndex top = Table->indexAt(QPoint(0, 0));
     const std::optional<std::uint64_t> topRow =

@@ -86,6 +86,7 @@ private:
     QString m_searchedText;
     QString m_searchProblem;
     FramePacer m_pacer;
+    std::uint64_t m_clears = 0; // the log's clears when last synced
     bool m_following = true;
     bool m_scrolling = false; // the window scrolls, not the user
     int m_newRows = 0;        // rows added since the user scrolled up

@@ -191,6 +191,32 @@ private slots:
         QCOMPARE(window.SelectedRows(TrafficLogWindow::Form::CaptureLines).count(u'\n'), 0);
     }
 
+    // A new session clears the log: the table and the search start again from its first row,
+    // also when more rows came than it held before the window caught up, and it follows again.
+    void clearedLogStartsAgain() {
+        TrafficLog log;
+        for (int i = 0; i < 3; ++i)
+            AddHex(log, TrafficDirection::Received, "01aa");
+        TrafficLogWindow window(log);
+        window.show();
+        window.SearchText->setText(QStringLiteral("AA"));
+        QTest::keyClick(window.SearchText, Qt::Key_Return);
+        QCOMPARE(window.Matches->text(), QStringLiteral("3 matches"));
+        window.Table->verticalScrollBar()->setValue(0);
+        window.Follow->setChecked(false);
+
+        log.Clear();
+        for (int i = 0; i < 5; ++i)
+            AddHex(log, TrafficDirection::Received, i % 2 ? "aa" : "02");
+        window.SyncNow();
+        QCOMPARE(window.Model().rowCount(), 5);
+        QCOMPARE(window.Model().index(0, TrafficLogModel::Hex).data().toString(),
+                 QStringLiteral("02"));
+        QCOMPARE(window.Matches->text(), QStringLiteral("2 matches"));
+        QVERIFY(window.Following());
+        QVERIFY(window.NewRows->text().isEmpty());
+    }
+
     // When the budget drops the oldest rows, the table drops them too and says how many.
     void droppedRows() {
         TrafficLog log(64 * 1024);
