@@ -30,21 +30,21 @@ QString& LastFolder() {
 }
 
 // Where a file dialog starts: the folder of the last file written while it exists, otherwise the
-// pictures folder or the home folder.
-QString StartFolder() {
-    for (const QString& folder :
-         {LastFolder(), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)}) {
+// usual folder for the kind of file or the home folder.
+QString StartFolder(QStandardPaths::StandardLocation usual) {
+    for (const QString& folder : {LastFolder(), QStandardPaths::writableLocation(usual)}) {
         if (!folder.isEmpty() && QDir(folder).exists())
             return folder;
     }
     return QDir::homePath();
 }
 
-// Asks for the file to write; empty when the user cancels. A name without a suffix gets the
-// one of the chosen type.
-QString AskFileToWrite(TForm1& form, const char* name, const QString& caption,
-                       const QString& fileName, const QStringList& filters) {
-    QFileDialog dialog(&form, caption, QDir(StartFolder()).filePath(fileName));
+} // namespace
+
+QString AskFileToWrite(QWidget& parent, const char* name, const QString& caption,
+                       const QString& fileName, const QStringList& filters,
+                       QStandardPaths::StandardLocation usual) {
+    QFileDialog dialog(&parent, caption, QDir(StartFolder(usual)).filePath(fileName));
     dialog.setObjectName(QString::fromLatin1(name));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters(filters);
@@ -60,8 +60,6 @@ QString AskFileToWrite(TForm1& form, const char* name, const QString& caption,
     LastFolder() = QFileInfo(path).absolutePath();
     return path;
 }
-
-} // namespace
 
 QMenu* CreateChartMenu(TForm1& form, WaveDisplay& display) {
     auto* menu = new QMenu(form.Chart1);
@@ -97,7 +95,8 @@ void ChartSaveImageClick(TForm1& form) {
     const ChartImage image(*form.Chart1);
     const QString path =
         AskFileToWrite(form, "SaveChartImage", QStringLiteral("Save chart image"),
-                       QStringLiteral("tessavane-chart.png"), {PngFilter, SvgFilter});
+                       QStringLiteral("tessavane-chart.png"), {PngFilter, SvgFilter},
+                       QStandardPaths::PicturesLocation);
     if (!path.isEmpty())
         image.Save(path);
 }
@@ -106,7 +105,8 @@ void ChartExportDataClick(TForm1& form, WaveDisplay& display) {
     const ShownPlot plot = display.Shown();
     const QString path =
         AskFileToWrite(form, "ExportChartData", QStringLiteral("Export chart data"),
-                       QStringLiteral("tessavane-chart.csv"), {CsvFilter});
+                       QStringLiteral("tessavane-chart.csv"), {CsvFilter},
+                       QStandardPaths::PicturesLocation);
     if (!path.isEmpty())
         WritePlotCsv(plot, path);
 }

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QStandardPaths>
+#include <QStringList>
+
 class QMenu;
-class QString;
+class QWidget;
 class TForm1;
 class WaveDisplay;
 struct ShownPlot;
@@ -24,3 +27,10 @@ void ChartExportDataClick(TForm1& form, WaveDisplay& display);
 // Writes a plot as CSV (see PlotCsv) in UTF-8. Throws std::runtime_error naming the file when it
 // cannot be written.
 void WritePlotCsv(const ShownPlot& plot, const QString& path);
+
+// Asks for a file to write in a save dialog named `name`; empty when the user cancels. The dialog
+// starts in the folder of the last file written through it, else in the `usual` folder or the
+// home folder. A name without a suffix gets the one of the chosen filter ("PNG image (*.png)").
+QString AskFileToWrite(QWidget& parent, const char* name, const QString& caption,
+                       const QString& fileName, const QStringList& filters,
+                       QStandardPaths::StandardLocation usual);

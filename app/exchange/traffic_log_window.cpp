@@ -1,18 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/exchange/traffic_log_window.h"
 
+#include "app/error_report.h"
 #include "exchange/capture_format.h"
 #include "exchange/traffic_log.h"
 #include "exchange/wall_clock.h"
 #include "text/ansi_text.h"
 #include "text/convert_error.h"
 #include "text/hex_pairs.h"
+#include "waveform/chart_menu.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -64,13 +65,25 @@ std::optional<std::vector<std::uint8_t>> SearchPattern(const QString& text, bool
     }
 }
 
-CaptureRecord RecordOf(const TrafficLog& log, std::size_t index, std::int64_t startUs) {
+// The capture lines of a row, its seconds counted from startUs: one for each MaxLineBytes of
+// the bytes it kept, all with its times, as a capture holds a long send; none for a row without
+// bytes.
+std::vector<std::string> CaptureLinesOf(const TrafficLog& log, std::size_t index,
+                                        std::int64_t startUs) {
     const TrafficLog::Row& row = log.At(index);
     const std::span<const std::uint8_t> bytes = log.Bytes(index);
-    return {row.wallUs, std::max<std::int64_t>(0, row.monotonicUs - startUs),
-            row.direction == TrafficDirection::Received ? CaptureDirection::Received
-                                                        : CaptureDirection::Sent,
-            {bytes.begin(), bytes.end()}};
+    CaptureRecord record{row.wallUs, std::max<std::int64_t>(0, row.monotonicUs - startUs),
+                         row.direction == TrafficDirection::Received ? CaptureDirection::Received
+                                                                     : CaptureDirection::Sent,
+                         {}};
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < bytes.size(); at += MaxLineBytes) {
+        const std::span<const std::uint8_t> part =
+            bytes.subspan(at, std::min(MaxLineBytes, bytes.size() - at));
+        record.bytes.assign(part.begin(), part.end());
+        lines.push_back(FormatCaptureLine(record, LocalUtcOffsetSeconds(record.wallUs)));
+    }
+    return lines;
 }
 
 } // namespace
@@ -358,14 +371,10 @@ QString TrafficLogWindow::SelectedRows(Form form) const {
         case Form::Text:
             lines << DecodeAnsi(bytes.data(), bytes.size());
             break;
-        case Form::CaptureLines: {
-            const CaptureRecord record = RecordOf(m_log, index, startUs);
-            if (record.bytes.empty())
-                continue; // a capture has no line for a send of nothing
-            lines << QString::fromStdString(
-                FormatCaptureLine(record, LocalUtcOffsetSeconds(record.wallUs)));
+        case Form::CaptureLines:
+            for (const std::string& line : CaptureLinesOf(m_log, index, startUs))
+                lines << QString::fromStdString(line);
             break;
-        }
         }
     }
     return lines.join(u'\n');
@@ -378,7 +387,7 @@ void TrafficLogWindow::CopySelected(Form form) {
 bool TrafficLogWindow::SaveCapture(const QString& path, bool wholeLog, QString& problem) const {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        problem = file.errorString();
+        problem = file.errorString() + QStringLiteral(": ") + path;
         return false;
     }
     const std::vector<std::size_t> indices = LogIndices(wholeLog);
@@ -392,28 +401,27 @@ bool TrafficLogWindow::SaveCapture(const QString& path, bool wholeLog, QString& 
                            .arg(row.kept)
                            .arg(row.length)
                            .toUtf8());
-        const CaptureRecord record = RecordOf(m_log, index, startUs);
-        if (record.bytes.empty())
-            continue;
-        file.write(FormatCaptureLine(record, LocalUtcOffsetSeconds(record.wallUs)).c_str());
-        file.write("\n");
+        for (const std::string& line : CaptureLinesOf(m_log, index, startUs)) {
+            file.write(line.data(), static_cast<qint64>(line.size()));
+            file.write("\n");
+        }
     }
     if (!file.commit()) {
-        problem = file.errorString();
+        problem = file.errorString() + QStringLiteral(": ") + path;
         return false;
     }
     return true;
 }
 
 void TrafficLogWindow::AskAndSave(bool wholeLog) {
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save as capture"), QStringLiteral("traffic.capture"),
-        QStringLiteral("Captures (*.capture);;All files (*)"));
+    const QString path = AskFileToWrite(
+        *this, "SaveTrafficLog", QStringLiteral("Save as capture"), QStringLiteral("traffic.capture"),
+        {QStringLiteral("Captures (*.capture)")}, QStandardPaths::DocumentsLocation);
     if (path.isEmpty())
         return;
     QString problem;
     if (!SaveCapture(path, wholeLog, problem))
-        Matches->setText(QStringLiteral("Not saved: %1").arg(problem));
+        ReportError(QStringLiteral("The capture file cannot be written"), problem);
 }
 
 void TrafficLogWindow::ShowContextMenu(const QPoint& at) {

@@ -146,8 +146,9 @@ private slots:
         QCOMPARE(window.Model().rowCount(), 2);
     }
 
-    // Rows copied and saved as capture lines read back as the rows, and the hexadecimal and
-    // text forms copy what each row holds.
+    // Rows copied and saved as capture lines read back as the rows, a send longer than a
+    // capture line holds as several lines with its times, and the hexadecimal and text forms
+    // copy what each row holds.
     void copyAndSave() {
         TrafficLog log;
         Add(log, TrafficDirection::Sent, "AT\r");
@@ -162,6 +163,11 @@ private slots:
         window.Table->clearSelection();
         window.Table->selectRow(1);
         QCOMPARE(window.SelectedRows(TrafficLogWindow::Form::Text), QStringLiteral("OK"));
+        QByteArray run;
+        for (int i = 0; i < 3000; ++i)
+            run.append(static_cast<char>(i * 7));
+        Add(log, TrafficDirection::Sent, run);
+        window.SyncNow();
 
         QTemporaryDir dir;
         const QString path = dir.filePath("saved.capture");
@@ -177,17 +183,23 @@ private slots:
             QVERIFY2(ParseCaptureLine(line, record, problem.toStdString() = {}), line.c_str());
             records.push_back(record);
         }
-        QCOMPARE(records.size(), std::size_t{3});
-        const std::size_t rowOf[] = {0, 1, 3};
+        QCOMPARE(records.size(), std::size_t{5});
+        const std::size_t rowOf[] = {0, 1, 3, 4, 4};
         for (std::size_t i = 0; i < records.size(); ++i) {
             const TrafficLog::Row& row = log.At(rowOf[i]);
             QCOMPARE(records[i].wallUs, row.wallUs);
             QCOMPARE(records[i].sinceStartUs, row.monotonicUs - log.At(0).monotonicUs);
             QCOMPARE(records[i].direction == CaptureDirection::Received,
                      row.direction == TrafficDirection::Received);
-            const auto bytes = log.Bytes(rowOf[i]);
-            QVERIFY(records[i].bytes == std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+            if (i < 3) {
+                const auto bytes = log.Bytes(rowOf[i]);
+                QVERIFY(records[i].bytes == std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+            }
         }
+        QCOMPARE(records[3].bytes.size(), MaxLineBytes);
+        records[3].bytes.insert(records[3].bytes.end(), records[4].bytes.begin(),
+                                records[4].bytes.end());
+        QVERIFY(records[3].bytes == std::vector<std::uint8_t>(run.begin(), run.end()));
         QCOMPARE(window.SelectedRows(TrafficLogWindow::Form::CaptureLines).count(u'\n'), 0);
     }
 
