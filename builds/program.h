@@ -2,6 +2,8 @@
 #pragma once
 
 #include "app/build_profile.h"
+#include "app/exchange/traffic_log_window.h"
+#include "app/exchange/traffic_path.h"
 #include "app/form1.h"
 #include "app/form2.h"
 #include "app/port_status_window.h"
@@ -9,15 +11,16 @@
 #include "exchange/block_tip.h"
 #include "exchange/capture_replay.h"
 #include "exchange/capture_writer.h"
+#include "exchange/traffic_log.h"
 #include "port/port_waiter.h"
 #include "waveform/wave_display.h"
 
 #include <functional>
 
 // One whole program: the notice window, the main window, the live waveform on its chart, the
-// wait for a lost device, capture and replay, the port status window, and every control
-// connected to its handler, started as the command line asks. Tests build one exactly as the
-// programs do.
+// wait for a lost device, capture and replay, the port status window, the traffic log and its
+// window, and every control connected to its handler, started as the command line asks. Tests
+// build one exactly as the programs do.
 class Program {
 public:
     explicit Program(const BuildProfile& profile, const StartOptions& options = {});
@@ -31,6 +34,10 @@ public:
     BlockTip ReceiveTip{*Form1.Edit5, Form1.Comm1};
     // Reads Form1's port, so it goes after it.
     PortStatusWindow PortStatus{Form1.Comm1};
+    TrafficLog Log;
+    TrafficLogWindow LogWindow{Log};
+    // Every block received, replayed or sent goes this way.
+    TrafficPath Traffic{Form1, Wave, ReceiveTip, Capture, Log, LogWindow};
 };
 
 // The whole run of a program: the command line, read before anything else; the application

@@ -4,8 +4,11 @@
 #include "app/connect_handler.h"
 #include "app/display_base.h"
 #include "app/error_report.h"
+#include "app/exchange/traffic_log_handlers.h"
+#include "app/exchange/traffic_path.h"
 #include "app/form1.h"
 #include "app/form2.h"
+#include "app/port_state.h"
 #include "app/port_status_window.h"
 #include "app/selector.h"
 #include "app/window_handlers.h"
@@ -95,8 +98,8 @@ void ConnectControls(Program& program) {
     PortWaiter& waiter = program.Waiter;
     CaptureWriter& capture = program.Capture;
     CaptureReplay& replay = program.Replay;
-    BlockTip& tip = program.ReceiveTip;
     PortStatusWindow& status = program.PortStatus;
+    TrafficPath& traffic = program.Traffic;
 
     // The calculator.
     ConnectClick(form.Button1, [&form] { Button1Click(form); });
@@ -113,7 +116,13 @@ void ConnectControls(Program& program) {
     ConnectClick(notices.Button1, [&notices] { Button1Click(notices); });
 
     // The port.
-    ConnectClick(form.Button10, [&form] { Button10Click(form); });
+    // The traffic log begins anew when Open COM has opened the port.
+    ConnectClick(form.Button10, [&form, &traffic] {
+        const bool wasOpen = IsSessionOpen(form);
+        Button10Click(form);
+        if (!wasOpen && IsSessionOpen(form))
+            traffic.Begin();
+    });
     ConnectClick(form.Button11, [&form, &waiter] { Button11Click(form, waiter); });
     ConnectChange(form.ComboBox1, [&form, &waiter] { ComboBox1Change(form, waiter); });
     ConnectChange(form.ComboBox2, [&form] { ComboBox2Change(form); });
@@ -128,20 +137,26 @@ void ConnectControls(Program& program) {
     };
     ConnectPortStatus(form, status);
 
-    // Sending, receiving and the area sums.
-    ConnectClick(form.Button12, [&form, &capture] { Button12Click(form, capture); });
+    // Sending, receiving and the area sums: every block goes the traffic's one way, with the
+    // number and time the port gave it.
+    ConnectClick(form.Button12,
+                 [&form, sent = traffic.HandOver()] { Button12Click(form, sent); });
     ConnectClick(form.Button13, [&form] { Button13Click(form); });
     ConnectTimeout(form.Timer1, [&form] { Timer1Timer(form); });
-    form.Comm1.OnReceiveData = [&form, &wave, &capture, &tip](
-                                   TComm& comm, const std::uint8_t* buffer, std::uint16_t length) {
-        RunHandler([&] { CaptureReceived(capture, comm, buffer, length); });
-        tip.ShownLastReceived();
-        RunHandler([&] { Comm1ReceiveData(form, wave, buffer, length); });
+    form.Comm1.OnReceiveData = [&traffic](TComm& comm, const std::uint8_t* buffer,
+                                          std::uint16_t length) {
+        const ReceivedBlock& block = comm.LastReceivedBlock();
+        RunHandler([&] {
+            traffic.Pass({TrafficDirection::Received, block.number, block.time.wallUs,
+                          block.time.monotonicUs, {buffer, length}});
+        });
     };
 
-    // Capture and replay, from the Receive Data Area's context menu.
-    ConnectContextMenu(form.Edit5, [&form, &capture, &replay] {
-        return CreateReceiveAreaMenu(form, capture, replay);
+    // Capture, replay and the traffic log, from the Receive Data Area's context menu.
+    ConnectContextMenu(form.Edit5, [&program] {
+        QMenu* menu = CreateReceiveAreaMenu(program.Form1, program.Capture, program.Replay);
+        AddTrafficLogEntry(*menu, program.LogWindow);
+        return menu;
     });
     QObject::connect(&capture, &CaptureWriter::Failed, &capture,
                      [](const QString& path, const QString& reason) {
@@ -151,9 +166,9 @@ void ConnectControls(Program& program) {
                      [](const QString& file, qint64 line, const QString& problem) {
                          RunHandler([&] { ReplayFailed(file, line, problem); });
                      });
-    replay.SetDeliver([&form, &wave, &tip, &replay](const CaptureRecord& received,
-                                                    std::uint64_t number) {
-        RunHandler([&] { ReplayBlock(form, wave, tip, replay, received, number); });
+    QObject::connect(&replay, &CaptureReplay::Started, &replay, [&traffic] { traffic.Begin(); });
+    replay.SetDeliver([&traffic, &replay](const CaptureRecord& line, std::uint64_t number) {
+        RunHandler([&] { traffic.PassReplayed(line, number, replay); });
     });
 
     // The chart.

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "exchange/traffic_block.h"
+
 #include <cstdint>
 
-class CaptureWriter;
 class TForm1;
 class WaveDisplay;
 
@@ -11,8 +12,8 @@ class WaveDisplay;
 // characters, one write request per byte. A text longer than the 2048-byte staging area is sent
 // whole, in order, as far as the port's write queue takes it; the notice says how many bytes
 // were not sent. While the port waits for its lost device, the text is read and checked as
-// usual and then refused. A running capture records the bytes queued.
-void Button12Click(TForm1& form, CaptureWriter& capture);
+// usual and then refused. The bytes queued are handed on to `sent` as one Send Data run.
+void Button12Click(TForm1& form, const TrafficHandOver& sent);
 
 // One received block: plotted on the display in the wave mode, labelled in Edit3 and shown in
 // Edit5 in the display base.

@@ -6,7 +6,6 @@
 #include "app/form1.h"
 #include "app/form2.h"
 #include "app/port_state.h"
-#include "exchange/capture_writer.h"
 #include "serial/notice_channel.h"
 #include "text/ansi_text.h"
 #include "text/hex_pairs.h"
@@ -22,9 +21,9 @@
 namespace {
 
 // Queues the bytes one write request each, staging them through SendArea a slice at a time.
-// Stops at the first request the port refuses and returns how many were queued. A running
-// capture records what was queued.
-std::size_t QueueBytes(TForm1& form, CaptureWriter& capture, const std::uint8_t* bytes,
+// Stops at the first request the port refuses and returns how many were queued. What was queued
+// is handed on as one Send Data run, stamped when queuing began.
+std::size_t QueueBytes(TForm1& form, const TrafficHandOver& sent, const std::uint8_t* bytes,
                        std::size_t count) {
     const BlockTime queuedAt = BlockTime::Now();
     auto& area = form.State.SendArea;
@@ -39,7 +38,7 @@ std::size_t QueueBytes(TForm1& form, CaptureWriter& capture, const std::uint8_t*
         if (queued < slice)
             break;
     }
-    capture.Add(CaptureDirection::Sent, queuedAt.wallUs, queuedAt.monotonicUs, bytes, done);
+    sent({TrafficDirection::Sent, 0, queuedAt.wallUs, queuedAt.monotonicUs, {bytes, done}});
     return done;
 }
 
@@ -58,7 +57,7 @@ void TellUnsent(TForm1& form, std::size_t unsent) {
 
 } // namespace
 
-void Button12Click(TForm1& form, CaptureWriter& capture) {
+void Button12Click(TForm1& form, const TrafficHandOver& sent) {
     Beep();
     if (!IsSessionOpen(form)) {
         form.ShowNotice(QStringLiteral("串口还没打开！"), NoticeError);
@@ -87,7 +86,7 @@ void Button12Click(TForm1& form, CaptureWriter& capture) {
     if (IsWaitingForDevice(form)) {
         form.ShowNotice(QStringLiteral("串口已断开，正在等待它重新连接，数据没有发送！"),
                         NoticeError);
-    } else if (const std::size_t queued = QueueBytes(form, capture, bytes, count); queued < count) {
+    } else if (const std::size_t queued = QueueBytes(form, sent, bytes, count); queued < count) {
         TellUnsent(form, count - queued);
     }
     form.State.SendArea.fill(0);

@@ -6,6 +6,7 @@
 #include "builds/program.h"
 #include "exchange/capture_format.h"
 #include "exchange/capture_handlers.h"
+#include "tests/support/capture_file.h"
 #include "tests/support/open_on_device.h"
 #include "tests/support/process_memory.h"
 #include "tests/support/pty_pair.h"
@@ -36,30 +37,6 @@
 Q_DECLARE_METATYPE(WaveMode)
 
 namespace {
-
-// The records of a capture file as a reader must find them: the header line first, then
-// nothing but records. A line that is anything else fails the test.
-void ReadCapture(const QString& path, std::vector<CaptureRecord>& records) {
-    records.clear();
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
-    const QByteArray text = file.readAll();
-    QVERIFY2(text.isEmpty() || text.endsWith('\n'), "the file ends in a cut line");
-    QList<QByteArray> lines = text.split('\n');
-    lines.removeLast(); // after the last newline
-    QVERIFY(!lines.isEmpty());
-    QCOMPARE(lines.front().toStdString(), std::string(CaptureHeader));
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        CaptureRecord record;
-        std::string problem;
-        QVERIFY2(ParseCaptureLine(lines[i].toStdString(), record, problem),
-                 qPrintable(QStringLiteral("line %1: %2")
-                                .arg(i + 1)
-                                .arg(problem.empty() ? QStringLiteral("not a record")
-                                                     : QString::fromStdString(problem))));
-        records.push_back(record);
-    }
-}
 
 // The lines of a file, without the header.
 QList<QByteArray> RecordLines(const QString& path) {
@@ -305,7 +282,7 @@ private slots:
             Form().Button6->click();
         StartCaptureInto(path);
         Form().Edit4->setText(hex ? QStringLiteral("55") : QStringLiteral("U"));
-        Form().Button12->click(); // a sent line, which the replay passes over
+        Form().Button12->click(); // a sent line, which the replay shows only in the log
         std::uint64_t sent = 0;
         for (const int count : {7, 2048, 1, 300}) {
             m_pty->Send(CountingBytes(count, qsizetype(sent)));
@@ -449,8 +426,8 @@ private slots:
         QVERIFY2(grownKiB < 64 * 1024, qPrintable(QString::number(grownKiB)));
     }
 
-    // A million sent lines, which the replay passes over, are read in turns: a key the user
-    // presses after the first block is handled long before the block after them.
+    // A million sent lines, which the replay hands only to the traffic log, are read in turns: a
+    // key the user presses after the first block is handled long before the block after them.
     void millionSentLinesLeaveTheWindowAnswering() {
         const QString path = m_dir.filePath(QStringLiteral("sent.capture"));
         {
@@ -467,8 +444,8 @@ private slots:
         replayed.Form2.hide();
         int played = 0;
         int playedWhenAnswered = -1;
-        replayed.Replay.SetDeliver([&](const CaptureRecord&, std::uint64_t) {
-            if (++played != 1)
+        replayed.Replay.SetDeliver([&](const CaptureRecord& line, std::uint64_t) {
+            if (line.direction != CaptureDirection::Received || ++played != 1)
                 return;
             // A key press posted as the window system posts it.
             QApplication::postEvent(replayed.Form1.Edit4, new QKeyEvent(QEvent::KeyPress, Qt::Key_A,
