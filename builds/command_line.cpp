@@ -39,6 +39,10 @@ const QCommandLineOption ReplaySpeedOption(
     QStringLiteral("Replay at speed X: 1 with the recorded gaps between blocks (the default), 2 "
                    "twice as fast, 0.5 half as fast, 0 as fast as the window takes them."),
     QStringLiteral("X"));
+const QCommandLineOption LogOption(
+    QStringLiteral("log"),
+    QStringLiteral("Open the traffic log window beside the main window: every received block "
+                   "and Send Data run with its time, to scroll back through, search and save."));
 
 // Qt's own options, which the application object takes out of the arguments: known here, so
 // that the command line is read whole before that object exists. Hidden from the help.
@@ -70,6 +74,7 @@ void DescribeOptions(QCommandLineParser& parser) {
     parser.addOption(CaptureOption);
     parser.addOption(ReplayOption);
     parser.addOption(ReplaySpeedOption);
+    parser.addOption(LogOption);
     parser.addOptions(QtOptions());
     parser.addPositionalArgument(
         QStringLiteral("DEVICE"),
@@ -198,6 +203,7 @@ std::variant<StartOptions, int> ReadCommandLine(const QStringList& arguments,
     options.baudRate = parser.value(BaudOption);
     options.capture = parser.value(CaptureOption);
     options.replay = parser.value(ReplayOption);
+    options.showLog = parser.isSet(LogOption);
     QString problem;
     if (parser.isSet(BaudOption))
         problem = RateProblem(options.baudRate);

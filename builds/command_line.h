@@ -26,6 +26,8 @@ struct StartOptions {
     // --replay-speed (1 as recorded, 2 twice as fast, 0 as fast as the window takes them).
     QString replay;
     double replaySpeed = 1.0;
+    // --log: the traffic log window opens with the main window.
+    bool showLog = false;
 };
 
 // The arguments as the program was given them.
