@@ -94,6 +94,11 @@ int TrafficLogModel::Sync() {
     return added;
 }
 
+void TrafficLogModel::SetShownBytes(std::size_t hex, std::size_t text) {
+    m_hexBytes = hex;
+    m_textBytes = text;
+}
+
 void TrafficLogModel::SetFilter(const TrafficFilter& filter) {
     beginResetModel();
     m_filter = filter;
@@ -165,7 +170,6 @@ QVariant TrafficLogModel::headerData(int section, Qt::Orientation orientation, i
 QString TrafficLogModel::Cell(std::size_t logIndex, int column) const {
     const TrafficLog::Row& row = m_log.At(logIndex);
     const std::span<const std::uint8_t> bytes = m_log.Bytes(logIndex);
-    const QString more = bytes.size() > ShownBytes ? QStringLiteral(" …") : QString();
     switch (column) {
     case Number:
         return QString::number(row.number);
@@ -183,10 +187,10 @@ QString TrafficLogModel::Cell(std::size_t logIndex, int column) const {
     case Length:
         return QString::number(row.length);
     case Hex:
-        return HexPairs(Start(bytes, ShownBytes)) + more;
+        return HexPairs(Start(bytes, m_hexBytes));
     case Text: {
-        const std::span<const std::uint8_t> start = Start(bytes, ShownBytes);
-        return DecodeAnsi(start.data(), start.size()) + more;
+        const std::span<const std::uint8_t> start = Start(bytes, m_textBytes);
+        return DecodeAnsi(start.data(), start.size());
     }
     default:
         return {};

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -91,6 +92,8 @@ std::vector<std::string> CaptureLinesOf(const TrafficLog& log, std::size_t index
 TrafficLogWindow::TrafficLogWindow(const TrafficLog& log, QWidget* parent)
     : QWidget(parent, Qt::Window), m_log(log), m_model(log), m_pacer(*this, [this] { SyncNow(); }) {
     setWindowTitle(QStringLiteral("Traffic log"));
+    // Rows to be read, not watched move: 25 frames a second follow any line.
+    m_pacer.SetMinimumInterval(40);
     CreateControls();
     ConnectControls();
     resize(960, 560);
@@ -122,10 +125,16 @@ void TrafficLogWindow::CreateControls() {
     Dropped = new QLabel(this);
 
     Table = new QTableView(this);
+    // Bytes line up in a font of one width, which also tells how many fit in a column.
+    Table->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     Table->setModel(&m_model);
+    Table->setItemDelegate(&m_delegate);
     Table->setSelectionBehavior(QAbstractItemView::SelectRows);
     Table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Table->setWordWrap(false);
+    // Rows told apart by their shade: a grid is drawn line by line at every frame.
+    Table->setShowGrid(false);
+    Table->setAlternatingRowColors(true);
     Table->setTextElideMode(Qt::ElideRight);
     Table->setContextMenuPolicy(Qt::CustomContextMenu);
     Table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -146,6 +155,7 @@ void TrafficLogWindow::CreateControls() {
     Table->setColumnWidth(TrafficLogModel::Length, width("000000"));
     Table->setColumnWidth(TrafficLogModel::Hex, width("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"));
     columns->setStretchLastSection(true);
+    FitCellsToColumns();
 
     auto* search = new QHBoxLayout;
     search->addWidget(SearchText, 1);
@@ -193,6 +203,8 @@ void TrafficLogWindow::ConnectControls() {
             &TrafficLogWindow::Scrolled);
     connect(Table, &QWidget::customContextMenuRequested, this,
             &TrafficLogWindow::ShowContextMenu);
+    connect(Table->horizontalHeader(), &QHeaderView::sectionResized, this,
+            &TrafficLogWindow::FitCellsToColumns);
     Table->installEventFilter(this);
 }
 
@@ -204,6 +216,20 @@ bool TrafficLogWindow::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// A cell that gives more than its column shows is laid out whole to be cut with "…": each
+// frame of a log that follows a fast line would lay out hundreds of characters per row for the
+// few dozen shown. Hexadecimal pairs take three columns of the font; text in a multibyte code
+// page may take three bytes for two columns.
+void TrafficLogWindow::FitCellsToColumns() {
+    const int advance = std::max(1, Table->fontMetrics().horizontalAdvance(u'0'));
+    const auto characters = [&](int column) {
+        return static_cast<std::size_t>(std::max(0, Table->columnWidth(column)) / advance) + 1;
+    };
+    m_model.SetShownBytes(characters(TrafficLogModel::Hex) / 3 + 1,
+                          characters(TrafficLogModel::Text) * 3 / 2 + 1);
+    m_delegate.Forget();
 }
 
 void TrafficLogWindow::ShowLog() {
@@ -226,6 +252,7 @@ void TrafficLogWindow::SyncNow() {
     // A new session cleared the log: the window follows its rows from the first.
     if (m_log.Clears() != m_clears) {
         m_clears = m_log.Clears();
+        m_delegate.Forget(); // its rows are numbered from 0 again
         m_currentMatch.reset();
         m_newRows = 0;
         Follow->setChecked(true);

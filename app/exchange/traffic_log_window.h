@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/exchange/traffic_log_delegate.h"
 #include "app/exchange/traffic_log_model.h"
 #include "app/frame_pacer.h"
 #include "exchange/traffic_search.h"
@@ -71,6 +72,7 @@ private:
     void GoToMatch(int step);
     void ShowMatchCount();
     void FilterChanged();
+    void FitCellsToColumns();
     void ScrollToBottom();
     void Scrolled(int value);
     void ShowContextMenu(const QPoint& at);
@@ -81,6 +83,7 @@ private:
 
     const TrafficLog& m_log;
     TrafficLogModel m_model;
+    TrafficLogDelegate m_delegate;
     TrafficSearch m_search;
     std::optional<std::size_t> m_currentMatch;
     QString m_searchedText;
