@@ -31,6 +31,19 @@ std::span<const std::uint8_t> Start(std::span<const std::uint8_t> bytes, std::si
     return bytes.first(std::min(bytes.size(), count));
 }
 
+// The text of bytes as the log shows it: control characters, which would move or hide the text
+// around them (a tab, a carriage return), as their pictures (␍ for 0D).
+QString ShownText(std::span<const std::uint8_t> bytes) {
+    QString text = DecodeAnsi(bytes.data(), bytes.size());
+    for (QChar& c : text) {
+        if (c.unicode() < 0x20)
+            c = QChar(0x2400 + c.unicode());
+        else if (c.unicode() == 0x7F)
+            c = QChar(0x2421);
+    }
+    return text;
+}
+
 bool IsReceived(const TrafficLog::Row& row) {
     return row.direction == TrafficDirection::Received;
 }
@@ -188,10 +201,8 @@ QString TrafficLogModel::Cell(std::size_t logIndex, int column) const {
         return QString::number(row.length);
     case Hex:
         return HexPairs(Start(bytes, m_hexBytes));
-    case Text: {
-        const std::span<const std::uint8_t> start = Start(bytes, m_textBytes);
-        return DecodeAnsi(start.data(), start.size());
-    }
+    case Text:
+        return ShownText(Start(bytes, m_textBytes));
     default:
         return {};
     }
@@ -213,6 +224,6 @@ QString TrafficLogModel::ToolTip(std::size_t logIndex) const {
     if (row.length > shown.size())
         tip += QStringLiteral("\n… %1 more bytes").arg(row.length - shown.size());
     if (!shown.empty())
-        tip += u'\n' + DecodeAnsi(shown.data(), shown.size());
+        tip += u'\n' + ShownText(shown);
     return tip;
 }

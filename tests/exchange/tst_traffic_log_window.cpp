@@ -163,6 +163,12 @@ private slots:
         window.Table->clearSelection();
         window.Table->selectRow(1);
         QCOMPARE(window.SelectedRows(TrafficLogWindow::Form::Text), QStringLiteral("OK"));
+        // The table shows control characters as their pictures; a copy holds them as they are.
+        QCOMPARE(window.Model().index(0, TrafficLogModel::Text).data().toString(),
+                 QStringLiteral("AT\u240D"));
+        window.Table->clearSelection();
+        window.Table->selectRow(0);
+        QCOMPARE(window.SelectedRows(TrafficLogWindow::Form::Text), QStringLiteral("AT\r"));
         QByteArray run;
         for (int i = 0; i < 3000; ++i)
             run.append(static_cast<char>(i * 7));
