@@ -76,6 +76,14 @@ rows.append(("Send Data of a 50 MB paste, far end reading nothing: memory it add
              f"{float(queue[2]) - float(queue[1]):.1f} MiB ({int(queue[5])} bytes queued), "
              f"{float(queue[4]):.0f} ms"))
 
+for run, label in (("AppendBlock/1", "Traffic log, append a 1-byte block"),
+                   ("AppendBlock/2048", "Traffic log, append a 2048-byte block")):
+    row = next(b for b in benchmarks("traffic_log") if b["name"] == run)
+    rows.append((label, f"{ms(row['real_time'], row['time_unit']) * 1e3:.3f} µs"))
+search = next(b for b in benchmarks("traffic_log") if b["name"] == "SearchMillionRows")
+rows.append(("Traffic log, search of a million rows (3-byte sequence, across blocks)",
+             f"{ms(search['real_time'], search['time_unit']):.0f} ms"))
+
 startup = text("startup")
 for build in ("8", "1"):
     times = [float(t) for t in re.findall(rf"tessavane{build}: ([\d.]+) ms", startup)]
@@ -125,6 +133,30 @@ if ours:
         print(f"\nCapturing everything received at 1.2 MB/s into a file: main thread {before:.1f} % "
               f"→ {after:.1f} % of one core ({after - before:+.1f} %), whole process {plain[4]} % → "
               f"{captured[4]} %, {captured[3]} bytes lost.")
+    logged = on_screen(r"tessavane8\+log")
+    if logged:
+        print("\nWith the traffic log window open beside the main window and following (the ping "
+              "sent to the log window)\n")
+        print("| Stream | CPU, log closed → open | Ratio | Main thread, closed → open | Answer "
+              "(median / max) | Log paints/s |")
+        print("|---|---|---|---|---|---|")
+        for stream, f in logged.items():
+            p = ours.get(stream)
+            if p is None:
+                continue
+            main = [re.search(main_cpu, x.string) for x in (p, f)]
+            paints = re.search(r"([\d.]+) log paints/s", f.string)
+            print(f"| {stream} | {p[4]} % → {f[4]} % | {float(f[4]) / max(float(p[4]), 0.1):.2f} x "
+                  f"| {main[0][1] if main[0] else '—'} % → {main[1][1] if main[1] else '—'} % "
+                  f"| {f[9]} / {f[10]} ms | {paints[1] if paints else '—'} |")
+    full = re.search(r"filled in ([\d.]+) s, then (\d+) s more: RSS ([\d.]+) -> ([\d.]+) MiB \(peak\), "
+                     r"grew ([\d.]+) MiB; the log holds ([\d.]+) MiB of its ([\d.]+) MiB budget in "
+                     r"(\d+) rows, (\d+) rows dropped", text("on_screen"))
+    if full:
+        print(f"\nThe log filled flat out past its budget (in {full[1]} s, then {full[2]} s more): "
+              f"the program grew by {full[5]} MiB ({full[3]} → {full[4]} MiB) for a log that holds "
+              f"{full[6]} MiB of its {full[7]} MiB budget in {full[8]} rows, {full[9]} older rows "
+              f"dropped.")
     long_text = re.search(r"pasted ([\d.]+) ms, Send Data ([\d.]+) ms, Send_Sum ([\d.]+) ms",
                           text("on_screen"))
     if long_text:
