@@ -149,14 +149,15 @@ if ours:
             print(f"| {stream} | {p[4]} % → {f[4]} % | {float(f[4]) / max(float(p[4]), 0.1):.2f} x "
                   f"| {main[0][1] if main[0] else '—'} % → {main[1][1] if main[1] else '—'} % "
                   f"| {f[9]} / {f[10]} ms | {paints[1] if paints else '—'} |")
-    full = re.search(r"filled in ([\d.]+) s, then (\d+) s more: RSS ([\d.]+) -> ([\d.]+) MiB \(peak\), "
-                     r"grew ([\d.]+) MiB; the log holds ([\d.]+) MiB of its ([\d.]+) MiB budget in "
-                     r"(\d+) rows, (\d+) rows dropped", text("on_screen"))
+    full = re.search(r"filled in ([\d.]+) s, then (\d+) s more: RSS ([\d.]+) -> ([\d.]+) MiB \(peak "
+                     r"when full\) -> ([\d.]+) MiB \(peak\), grew ([\d.]+) MiB; the log holds "
+                     r"([\d.]+) MiB of its ([\d.]+) MiB budget in (\d+) rows, (\d+) rows dropped",
+                     text("on_screen"))
     if full:
-        print(f"\nThe log filled flat out past its budget (in {full[1]} s, then {full[2]} s more): "
-              f"the program grew by {full[5]} MiB ({full[3]} → {full[4]} MiB) for a log that holds "
-              f"{full[6]} MiB of its {full[7]} MiB budget in {full[8]} rows, {full[9]} older rows "
-              f"dropped.")
+        print(f"\nThe log filled flat out past its budget, its window open: resident memory "
+              f"{full[3]} MiB before, {full[4]} MiB at most when full ({full[1]} s), {full[5]} MiB at "
+              f"most after {full[2]} s more of dropping the oldest rows ({full[10]} dropped); the "
+              f"log then held {full[7]} MiB of its {full[8]} MiB budget in {full[9]} rows.")
     long_text = re.search(r"pasted ([\d.]+) ms, Send Data ([\d.]+) ms, Send_Sum ([\d.]+) ms",
                           text("on_screen"))
     if long_text:

@@ -10,8 +10,8 @@
 
 namespace {
 
-// Cells kept: the rows of a few screens.
-constexpr int KeptCells = 8192;
+// Cells kept: the rows of a few screens, a few hundred kilobytes of glyphs.
+constexpr int KeptCells = 2048;
 
 } // namespace
 

@@ -13,8 +13,8 @@
 // ("tessavane8+status"); with --capture each steady rate a second time while everything received
 // is captured into a file ("tessavane8+capture"); with --log each steady rate a second time with
 // the traffic log window open beside the main window and following, the window-system ping sent
-// to the log window ("tessavane8+log"), and then the log filled flat out past its budget, for
-// the memory it holds; --rate NAME measures only the rate of that name ("1.2 MB/s").
+// to the log window ("tessavane8+log"), after the log was first filled flat out past its budget
+// for the memory it holds; --rate NAME measures only the rate of that name ("1.2 MB/s").
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" bench_on_screen [--seconds N] [--reference]
 //       [--port-status] [--capture] [--log] [--rate NAME]
@@ -227,7 +227,8 @@ public:
 
     // Streams flat out, with the log window open, until the log has dropped its oldest rows
     // for `seconds`: what the process's resident memory grew by while the log filled, against
-    // the log's budget.
+    // the log's budget. The log begins again afterwards; the memory it held stays with the
+    // process for the next rows.
     void MeasureFullLog(int seconds) {
         ShowLog(true);
         m_program.Traffic.Begin();
@@ -242,19 +243,21 @@ public:
             while (log.Dropped() == 0 && elapsed.elapsed() < 600000)
                 RunEventLoopFor(100);
             const qint64 filledMs = elapsed.elapsed();
+            const double filledMiB = ProcStatusKiB("VmHWM") / 1024.0;
             RunEventLoopFor(qint64(seconds) * 1000);
             flood.Stop();
+            const double peakMiB = ProcStatusKiB("VmHWM") / 1024.0;
             std::printf("tessavane8+log full   filled in %.1f s, then %d s more: RSS %.1f -> "
-                        "%.1f MiB (peak), grew %.1f MiB; the log holds %.1f MiB of its %.0f MiB "
-                        "budget in %zu rows, %llu rows dropped\n",
-                        filledMs / 1000.0, seconds, startMiB, ProcStatusKiB("VmHWM") / 1024.0,
-                        ProcStatusKiB("VmHWM") / 1024.0 - startMiB, log.Held() / 1048576.0,
-                        log.Budget() / 1048576.0, log.Size(),
-                        static_cast<unsigned long long>(log.Dropped()));
+                        "%.1f MiB (peak when full) -> %.1f MiB (peak), grew %.1f MiB; the log "
+                        "holds %.1f MiB of its %.0f MiB budget in %zu rows, %llu rows dropped\n",
+                        filledMs / 1000.0, seconds, startMiB, filledMiB, peakMiB,
+                        peakMiB - startMiB, log.Held() / 1048576.0, log.Budget() / 1048576.0,
+                        log.Size(), static_cast<unsigned long long>(log.Dropped()));
             std::fflush(stdout);
         }
         RunEventLoopFor(2000); // what was on its way
         m_expected = 0;
+        m_program.Traffic.Begin();
         ShowLog(false);
     }
 
@@ -484,6 +487,9 @@ int main(int argc, char** argv) {
 
     {
         TessavaneUnderTest tessavane;
+        // First, while the process holds nothing else, what the log holds once full.
+        if (log)
+            tessavane.MeasureFullLog(seconds);
         for (const Rate& rate : Rates) {
             if (!measured(rate))
                 continue;
@@ -504,8 +510,6 @@ int main(int argc, char** argv) {
                 tessavane.ShowLog(false);
             }
         }
-        if (log)
-            tessavane.MeasureFullLog(seconds);
         tessavane.MeasureLongText();
     }
     if (!reference)
