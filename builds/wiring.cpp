@@ -153,9 +153,9 @@ void ConnectControls(Program& program) {
     };
 
     // Capture, replay and the traffic log, from the Receive Data Area's context menu.
-    ConnectContextMenu(form.Edit5, [&program] {
-        QMenu* menu = CreateReceiveAreaMenu(program.Form1, program.Capture, program.Replay);
-        AddTrafficLogEntry(*menu, program.LogWindow);
+    ConnectContextMenu(form.Edit5, [&form, &capture, &replay, &log = program.LogWindow] {
+        QMenu* menu = CreateReceiveAreaMenu(form, capture, replay);
+        AddTrafficLogEntry(*menu, log);
         return menu;
     });
     QObject::connect(&capture, &CaptureWriter::Failed, &capture,

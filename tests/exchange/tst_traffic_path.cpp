@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/error_report.h"
 #include "app/exchange/traffic_log_window.h"
 #include "app/form1.h"
+#include "app/frame_paced_text.h"
 #include "app/selector.h"
 #include "builds/build_profiles.h"
 #include "builds/program.h"
@@ -14,6 +16,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -81,6 +84,7 @@ private slots:
         QVERIFY(OpenCom1On(*m_program, m_pty->SlavePath()));
     }
     void cleanup() {
+        delete OpenErrorReport();
         m_program.reset();
         m_pty.reset();
     }
@@ -182,6 +186,23 @@ private slots:
         Receive("c");
         QCOMPARE(m_program->Log.Size(), std::size_t(1));
         QCOMPARE(m_program->Log.At(0).number, std::uint64_t(1));
+    }
+
+    // A block the window refuses (a user range that does not convert) is still a block the line
+    // carried: the log and the capture keep it while the error box tells why it is not shown.
+    void blockTheWindowRefusesIsStillLogged() {
+        const QString capture = m_dir.filePath(QStringLiteral("refused.capture"));
+        StartCapture(m_program->Capture, m_program->Replay, Form().Comm1, capture);
+        Form().Edit1->setText(QStringLiteral("99999999999"));
+        Receive("x");
+        QTRY_VERIFY(OpenErrorReport());
+        delete OpenErrorReport();
+        QCOMPARE(Form().ReceiveArea->Text(), QString());
+        QCOMPARE(m_program->Log.Size(), std::size_t(1));
+        QVERIFY(m_program->Capture.Stop());
+        std::vector<CaptureRecord> records;
+        ReadCapture(capture, records);
+        QCOMPARE(records.size(), std::size_t(1));
     }
 
 private:
