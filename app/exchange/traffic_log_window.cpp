@@ -259,11 +259,11 @@ void TrafficLogWindow::SyncNow() {
     }
     // Scrolled up, the rows in view stay in view while older rows go.
     const QModelIndex top = Table->indexAt(QPoint(0, 0));
-    const std::optional<std::uint64_t> topRow =
-        top.isValid() && !m_following ? std::optional(m_model.LogRowAt(top.row())) : std::nullopt;
+    const bool keepTop = top.isValid() && !m_following;
+    const std::uint64_t topRow = keepTop ? m_model.LogRowAt(top.row()) : 0;
     const int added = m_model.Sync();
-    if (topRow) {
-        if (const int row = m_model.RowOf(*topRow); row >= 0) {
+    if (keepTop) {
+        if (const int row = m_model.RowOf(topRow); row >= 0) {
             m_scrolling = true;
             Table->scrollTo(m_model.index(row, 0), QAbstractItemView::PositionAtTop);
             m_scrolling = false;
