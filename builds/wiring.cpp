@@ -139,8 +139,7 @@ void ConnectControls(Program& program) {
 
     // Sending, receiving and the area sums: every block goes the traffic's one way, with the
     // number and time the port gave it.
-    ConnectClick(form.Button12,
-                 [&form, sent = traffic.HandOver()] { Button12Click(form, sent); });
+    ConnectClick(form.Button12, [&form, sent = traffic.HandOver()] { Button12Click(form, sent); });
     ConnectClick(form.Button13, [&form] { Button13Click(form); });
     ConnectTimeout(form.Timer1, [&form] { Timer1Timer(form); });
     form.Comm1.OnReceiveData = [&traffic](TComm& comm, const std::uint8_t* buffer,

@@ -93,20 +93,18 @@ void ChartResetZoomClick(WaveDisplay& display) {
 
 void ChartSaveImageClick(TForm1& form) {
     const ChartImage image(*form.Chart1);
-    const QString path =
-        AskFileToWrite(form, "SaveChartImage", QStringLiteral("Save chart image"),
-                       QStringLiteral("tessavane-chart.png"), {PngFilter, SvgFilter},
-                       QStandardPaths::PicturesLocation);
+    const QString path = AskFileToWrite(form, "SaveChartImage", QStringLiteral("Save chart image"),
+                                        QStringLiteral("tessavane-chart.png"),
+                                        {PngFilter, SvgFilter}, QStandardPaths::PicturesLocation);
     if (!path.isEmpty())
         image.Save(path);
 }
 
 void ChartExportDataClick(TForm1& form, WaveDisplay& display) {
     const ShownPlot plot = display.Shown();
-    const QString path =
-        AskFileToWrite(form, "ExportChartData", QStringLiteral("Export chart data"),
-                       QStringLiteral("tessavane-chart.csv"), {CsvFilter},
-                       QStandardPaths::PicturesLocation);
+    const QString path = AskFileToWrite(
+        form, "ExportChartData", QStringLiteral("Export chart data"),
+        QStringLiteral("tessavane-chart.csv"), {CsvFilter}, QStandardPaths::PicturesLocation);
     if (!path.isEmpty())
         WritePlotCsv(plot, path);
 }

@@ -59,7 +59,8 @@ void TrafficLogDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setPen(selected ? option.palette.color(QPalette::HighlightedText)
                              : cell->foreground.color());
     const QSizeF size = cell->text.size();
-    const qreal x = cell->alignment & Qt::AlignRight ? area.right() + 1 - size.width() : area.left();
+    const qreal x =
+        cell->alignment & Qt::AlignRight ? area.right() + 1 - size.width() : area.left();
     painter->drawStaticText(QPointF(x, area.top() + (area.height() - size.height()) / 2),
                             cell->text);
 }

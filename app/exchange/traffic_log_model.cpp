@@ -20,11 +20,10 @@ const QColor ReceivedColour(0x1F, 0x5F, 0xBF);
 const QColor SentColour(0xB0, 0x40, 0x00);
 
 QString HexPairs(std::span<const std::uint8_t> bytes) {
-    return QString::fromLatin1(
-        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                static_cast<qsizetype>(bytes.size()))
-            .toHex(' ')
-            .toUpper());
+    return QString::fromLatin1(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                                       static_cast<qsizetype>(bytes.size()))
+                                   .toHex(' ')
+                                   .toUpper());
 }
 
 std::span<const std::uint8_t> Start(std::span<const std::uint8_t> bytes, std::size_t count) {
@@ -139,7 +138,8 @@ int TrafficLogModel::RowOf(std::uint64_t logRow) const {
 // Sync() (a paint may come between the two).
 std::size_t TrafficLogModel::LogIndex(int row) const {
     const std::uint64_t serial = LogRowAt(row);
-    return serial < m_log.Dropped() ? m_log.Size() : static_cast<std::size_t>(serial - m_log.Dropped());
+    return serial < m_log.Dropped() ? m_log.Size()
+                                    : static_cast<std::size_t>(serial - m_log.Dropped());
 }
 
 int TrafficLogModel::rowCount(const QModelIndex& parent) const {
@@ -175,8 +175,8 @@ QVariant TrafficLogModel::data(const QModelIndex& index, int role) const {
 QVariant TrafficLogModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char* const Titles[ColumnCount] = {"Block", "Time", "Gap", "Dir", "Length",
-                                                    "Hexadecimal", "Text"};
+    static const char* const Titles[ColumnCount] = {"Block",  "Time",        "Gap", "Dir",
+                                                    "Length", "Hexadecimal", "Text"};
     return QString::fromLatin1(Titles[section]);
 }
 
@@ -211,13 +211,13 @@ QString TrafficLogModel::Cell(std::size_t logIndex, int column) const {
 QString TrafficLogModel::ToolTip(std::size_t logIndex) const {
     const TrafficLog::Row& row = m_log.At(logIndex);
     const std::span<const std::uint8_t> bytes = m_log.Bytes(logIndex);
-    QString tip = QStringLiteral("%1 %2 · %3 bytes · %4")
-                      .arg(IsReceived(row) ? QStringLiteral("Received block")
-                                           : QStringLiteral("Send"))
-                      .arg(row.number)
-                      .arg(row.length)
-                      .arg(QString::fromStdString(
-                          IsoWallClock(row.wallUs, LocalUtcOffsetSeconds(row.wallUs))));
+    QString tip =
+        QStringLiteral("%1 %2 · %3 bytes · %4")
+            .arg(IsReceived(row) ? QStringLiteral("Received block") : QStringLiteral("Send"))
+            .arg(row.number)
+            .arg(row.length)
+            .arg(QString::fromStdString(
+                IsoWallClock(row.wallUs, LocalUtcOffsetSeconds(row.wallUs))));
     const std::span<const std::uint8_t> shown = Start(bytes, TipBytes);
     for (std::size_t at = 0; at < shown.size(); at += TipBytesPerLine)
         tip += u'\n' + HexPairs(shown.subspan(at, std::min(TipBytesPerLine, shown.size() - at)));

@@ -55,8 +55,8 @@ private:
     // While filtering: the log rows shown, counted since the log began. Without a filter every
     // kept row is shown and this stays empty.
     std::deque<std::uint64_t> m_shown;
-    std::uint64_t m_clears = 0;     // the log's clears when last synced
-    std::uint64_t m_firstKept = 0;  // the log's first kept row when last synced
-    std::uint64_t m_synced = 0;     // log rows seen, counted since the log began
+    std::uint64_t m_clears = 0;    // the log's clears when last synced
+    std::uint64_t m_firstKept = 0; // the log's first kept row when last synced
+    std::uint64_t m_synced = 0;    // log rows seen, counted since the log began
     int m_rows = 0;
 };

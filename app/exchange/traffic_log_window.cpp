@@ -73,7 +73,8 @@ std::vector<std::string> CaptureLinesOf(const TrafficLog& log, std::size_t index
                                         std::int64_t startUs) {
     const TrafficLog::Row& row = log.At(index);
     const std::span<const std::uint8_t> bytes = log.Bytes(index);
-    CaptureRecord record{row.wallUs, std::max<std::int64_t>(0, row.monotonicUs - startUs),
+    CaptureRecord record{row.wallUs,
+                         std::max<std::int64_t>(0, row.monotonicUs - startUs),
                          row.direction == TrafficDirection::Received ? CaptureDirection::Received
                                                                      : CaptureDirection::Sent,
                          {}};
@@ -153,7 +154,8 @@ void TrafficLogWindow::CreateControls() {
     Table->setColumnWidth(TrafficLogModel::Gap, width("0000.000 ms"));
     Table->setColumnWidth(TrafficLogModel::Direction, width("TX"));
     Table->setColumnWidth(TrafficLogModel::Length, width("000000"));
-    Table->setColumnWidth(TrafficLogModel::Hex, width("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"));
+    Table->setColumnWidth(TrafficLogModel::Hex,
+                          width("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"));
     columns->setStretchLastSection(true);
     FitCellsToColumns();
 
@@ -201,8 +203,7 @@ void TrafficLogWindow::ConnectControls() {
     });
     connect(Table->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &TrafficLogWindow::Scrolled);
-    connect(Table, &QWidget::customContextMenuRequested, this,
-            &TrafficLogWindow::ShowContextMenu);
+    connect(Table, &QWidget::customContextMenuRequested, this, &TrafficLogWindow::ShowContextMenu);
     connect(Table->horizontalHeader(), &QHeaderView::sectionResized, this,
             &TrafficLogWindow::FitCellsToColumns);
     Table->installEventFilter(this);
@@ -363,10 +364,9 @@ void TrafficLogWindow::ShowMatchCount() {
     }
     const QString count = QString::number(m_search.Matches().size()) +
                           (m_search.Stopped() ? QStringLiteral("+") : QString());
-    Matches->setText(m_currentMatch ? QStringLiteral("%1 of %2 matches")
-                                          .arg(*m_currentMatch + 1)
-                                          .arg(count)
-                                    : QStringLiteral("%1 matches").arg(count));
+    Matches->setText(m_currentMatch
+                         ? QStringLiteral("%1 of %2 matches").arg(*m_currentMatch + 1).arg(count)
+                         : QStringLiteral("%1 matches").arg(count));
 }
 
 std::vector<std::size_t> TrafficLogWindow::LogIndices(bool wholeLog) const {
@@ -441,9 +441,10 @@ bool TrafficLogWindow::SaveCapture(const QString& path, bool wholeLog, QString& 
 }
 
 void TrafficLogWindow::AskAndSave(bool wholeLog) {
-    const QString path = AskFileToWrite(
-        *this, "SaveTrafficLog", QStringLiteral("Save as capture"), QStringLiteral("traffic.capture"),
-        {QStringLiteral("Captures (*.capture)")}, QStandardPaths::DocumentsLocation);
+    const QString path =
+        AskFileToWrite(*this, "SaveTrafficLog", QStringLiteral("Save as capture"),
+                       QStringLiteral("traffic.capture"), {QStringLiteral("Captures (*.capture)")},
+                       QStandardPaths::DocumentsLocation);
     if (path.isEmpty())
         return;
     QString problem;

@@ -8,8 +8,8 @@
 #include "exchange/exchange_handlers.h"
 #include "exchange/traffic_log.h"
 
-TrafficPath::TrafficPath(TForm1& form, WaveDisplay& display, BlockTip& tip,
-                         CaptureWriter& capture, TrafficLog& log, TrafficLogWindow& logWindow)
+TrafficPath::TrafficPath(TForm1& form, WaveDisplay& display, BlockTip& tip, CaptureWriter& capture,
+                         TrafficLog& log, TrafficLogWindow& logWindow)
     : m_form(form), m_display(display), m_tip(tip), m_capture(capture), m_log(log),
       m_logWindow(logWindow) {}
 
@@ -33,7 +33,7 @@ void TrafficPath::Pass(const TrafficBlock& block) {
 void TrafficPath::PassReplayed(const CaptureRecord& line, std::uint64_t number,
                                const CaptureReplay& replay) {
     Route({line.direction == CaptureDirection::Received ? TrafficDirection::Received
-                                                       : TrafficDirection::Sent,
+                                                        : TrafficDirection::Sent,
            number, line.wallUs, replay.StartedUs() + line.sinceStartUs, line.bytes},
           replay.FileName());
 }
