@@ -22,9 +22,9 @@ public:
 
     explicit TrafficLogModel(const TrafficLog& log, QObject* parent = nullptr);
 
-    // The bytes a hexadecimal and a text cell give of a longer row (192 until set). The view
-    // lays out the whole text of a cell to cut it to its column with "…", so a cell that gives
-    // a little more than its column shows costs no more than what is shown.
+    // The bytes a hexadecimal and a text cell give of a longer row (192 until set): as many as
+    // their columns show and a little more, so that a cell costs no more to make and to lay out
+    // than what is shown, and a cut one still ends in "…".
     void SetShownBytes(std::size_t hex, std::size_t text);
 
     // Brings the table up to the log; returns the number of rows added.
