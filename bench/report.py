@@ -86,6 +86,13 @@ rows.append(("Send tools, repeat of 1000 sends every 10 ms: the 1000th's start a
 sent = re.search(r"file of (\d+) MiB over a pseudo-terminal: ([\d.]+) MiB/s, at most (\d+) bytes", tools)
 rows.append((f"Send tools, a file of {sent[1]} MiB over a pseudo-terminal: rate, most queued",
              f"{sent[2]} MiB/s, {int(sent[3])} bytes"))
+for run, label in (("AppendBlock/1", "Traffic log, append a 1-byte block"),
+                   ("AppendBlock/2048", "Traffic log, append a 2048-byte block")):
+    row = next(b for b in benchmarks("traffic_log") if b["name"] == run)
+    rows.append((label, f"{ms(row['real_time'], row['time_unit']) * 1e3:.3f} µs"))
+search = next(b for b in benchmarks("traffic_log") if b["name"] == "SearchMillionRows")
+rows.append(("Traffic log, search of a million rows (3-byte sequence, across blocks)",
+             f"{ms(search['real_time'], search['time_unit']):.0f} ms"))
 
 startup = text("startup")
 for build in ("8", "1"):
@@ -136,6 +143,31 @@ if ours:
         print(f"\nCapturing everything received at 1.2 MB/s into a file: main thread {before:.1f} % "
               f"→ {after:.1f} % of one core ({after - before:+.1f} %), whole process {plain[4]} % → "
               f"{captured[4]} %, {captured[3]} bytes lost.")
+    logged = on_screen(r"tessavane8\+log")
+    if logged:
+        print("\nWith the traffic log window open beside the main window and following (the ping "
+              "sent to the log window)\n")
+        print("| Stream | CPU, log closed → open | Ratio | Main thread, closed → open | Answer "
+              "(median / max) | Log paints/s |")
+        print("|---|---|---|---|---|---|")
+        for stream, f in logged.items():
+            p = ours.get(stream)
+            if p is None:
+                continue
+            main = [re.search(main_cpu, x.string) for x in (p, f)]
+            paints = re.search(r"([\d.]+) log paints/s", f.string)
+            print(f"| {stream} | {p[4]} % → {f[4]} % | {float(f[4]) / max(float(p[4]), 0.1):.2f} x "
+                  f"| {main[0][1] if main[0] else '—'} % → {main[1][1] if main[1] else '—'} % "
+                  f"| {f[9]} / {f[10]} ms | {paints[1] if paints else '—'} |")
+    full = re.search(r"filled in ([\d.]+) s, then (\d+) s more: RSS ([\d.]+) -> ([\d.]+) MiB \(peak "
+                     r"when full\) -> ([\d.]+) MiB \(peak\), grew ([\d.]+) MiB; the log holds "
+                     r"([\d.]+) MiB of its ([\d.]+) MiB budget in (\d+) rows, (\d+) rows dropped",
+                     text("on_screen"))
+    if full:
+        print(f"\nThe log filled flat out past its budget, its window open: resident memory "
+              f"{full[3]} MiB before, {full[4]} MiB at most when full ({full[1]} s), {full[5]} MiB at "
+              f"most after {full[2]} s more of dropping the oldest rows ({full[10]} dropped); the "
+              f"log then held {full[7]} MiB of its {full[8]} MiB budget in {full[9]} rows.")
     long_text = re.search(r"pasted ([\d.]+) ms, Send Data ([\d.]+) ms, Send_Sum ([\d.]+) ms",
                           text("on_screen"))
     if long_text:

@@ -45,6 +45,10 @@ const QCommandLineOption SendToolsOption(
     QStringLiteral("send-tools"),
     QStringLiteral("Open the send tools beside the main window: line endings, checksums, repeat, "
                    "history and files (see /usr/share/doc/tessavane/sending.md)."));
+const QCommandLineOption LogOption(
+    QStringLiteral("log"),
+    QStringLiteral("Open the traffic log window beside the main window: every received block "
+                   "and Send Data run with its time, to scroll back through, search and save."));
 
 // Qt's own options, which the application object takes out of the arguments: known here, so
 // that the command line is read whole before that object exists. Hidden from the help.
@@ -77,6 +81,7 @@ void DescribeOptions(QCommandLineParser& parser) {
     parser.addOption(ReplayOption);
     parser.addOption(ReplaySpeedOption);
     parser.addOption(SendToolsOption);
+    parser.addOption(LogOption);
     parser.addOptions(QtOptions());
     parser.addPositionalArgument(
         QStringLiteral("DEVICE"),
@@ -207,6 +212,7 @@ std::variant<StartOptions, int> ReadCommandLine(const QStringList& arguments,
     options.capture = parser.value(CaptureOption);
     options.replay = parser.value(ReplayOption);
     options.sendTools = parser.isSet(SendToolsOption);
+    options.showLog = parser.isSet(LogOption);
     QString problem;
     if (parser.isSet(BaudOption))
         problem = RateProblem(options.baudRate);

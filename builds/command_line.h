@@ -28,6 +28,8 @@ struct StartOptions {
     double replaySpeed = 1.0;
     // --send-tools: the send tools window opens with the main window.
     bool sendTools = false;
+    // --log: the traffic log window opens with the main window.
+    bool showLog = false;
 };
 
 // The arguments as the program was given them.

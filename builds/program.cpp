@@ -51,6 +51,8 @@ Program::Program(const BuildProfile& profile, const StartOptions& options)
             StartReplay(Replay, options.replay, options.replaySpeed);
         });
     }
+    if (options.showLog) // in front of the window, once it shows
+        QTimer::singleShot(0, &Form1, [this] { LogWindow.ShowLog(); });
 }
 
 int RunProgram(int argc, char** argv, const BuildProfile& profile,

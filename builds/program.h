@@ -2,6 +2,8 @@
 #pragma once
 
 #include "app/build_profile.h"
+#include "app/exchange/traffic_log_window.h"
+#include "app/exchange/traffic_path.h"
 #include "app/form1.h"
 #include "app/form2.h"
 #include "app/exchange/send_tools.h"
@@ -10,15 +12,16 @@
 #include "app/exchange/block_tip.h"
 #include "exchange/capture_replay.h"
 #include "exchange/capture_writer.h"
+#include "exchange/traffic_log.h"
 #include "app/port/port_waiter.h"
 #include "app/waveform/wave_display.h"
 
 #include <functional>
 
 // One whole program: the notice window, the main window, the live waveform on its chart, the
-// wait for a lost device, capture and replay, the port status window, the send tools, and every
-// control connected to its handler, started as the command line asks. Tests build one exactly as
-// the programs do.
+// wait for a lost device, capture and replay, the port status window, the send tools, the
+// traffic log and its window, and every control connected to its handler, started as the command
+// line asks. Tests build one exactly as the programs do.
 class Program {
 public:
     explicit Program(const BuildProfile& profile, const StartOptions& options = {});
@@ -33,6 +36,10 @@ public:
     // Reads Form1's port, so it goes after it.
     PortStatusWindow PortStatus{Form1.Comm1};
     SendTools Tools;
+    TrafficLog Log;
+    TrafficLogWindow LogWindow{Log};
+    // Every block received, replayed or sent goes this way.
+    TrafficPath Traffic{Form1, Wave, ReceiveTip, Capture, Log, LogWindow};
 };
 
 // The whole run of a program: the command line, read before anything else; the application

@@ -7,9 +7,12 @@
 #include "app/error_report.h"
 #include "app/exchange/send_tools.h"
 #include "app/exchange/send_tools_handlers.h"
+#include "app/exchange/traffic_log_handlers.h"
+#include "app/exchange/traffic_path.h"
 #include "app/form1.h"
 #include "app/form2.h"
 #include "app/port/port_status_window.h"
+#include "app/port_state.h"
 #include "app/selector.h"
 #include "app/window_handlers.h"
 #include "app/calculator/calculator_handlers.h"
@@ -74,7 +77,7 @@ void ConnectPortStatus(TForm1& form, PortStatusWindow& status) {
 // The send tools: opened from the context menus of the Send Data Area and of Send Data; the
 // checksums of either data area from its context menu. A repeat or a file stops when the port
 // closes or loses its device; the preview follows the area, the display base and the choices.
-void ConnectSendTools(TForm1& form, CaptureWriter& capture, SendTools& tools) {
+void ConnectSendTools(TForm1& form, const TrafficHandOver& sent, SendTools& tools) {
     ConnectContextMenu(form.Edit4, [&form, &tools] {
         QMenu* menu = form.Edit4->createStandardContextMenu();
         menu->addSeparator();
@@ -89,20 +92,20 @@ void ConnectSendTools(TForm1& form, CaptureWriter& capture, SendTools& tools) {
     });
 
     SendToolsWindow& window = tools.Window;
-    ConnectClick(window.Send, [&form, &capture, &tools] { SendClick(form, capture, tools); });
-    ConnectClick(window.Repeat, [&form, &capture, &tools] { RepeatClick(form, capture, tools); });
+    ConnectClick(window.Send, [&form, sent, &tools] { SendClick(form, sent, tools); });
+    ConnectClick(window.Repeat, [&form, sent, &tools] { RepeatClick(form, sent, tools); });
     ConnectTimeout(window.RepeatTimer,
-                   [&form, &capture, &tools] { RepeatTimerTimer(form, capture, tools); });
+                   [&form, sent, &tools] { RepeatTimerTimer(form, sent, tools); });
     QObject::connect(window.History, &QListWidget::itemActivated, window.History,
                      [&form, &tools](QListWidgetItem* item) {
                          RunHandler(
                              [&] { HistoryChosen(form, tools, tools.Window.History->row(item)); });
                      });
     ConnectClick(window.SendFile,
-                 [&form, &capture, &tools] { SendFileClick(form, capture, tools); });
+                 [&form, sent, &tools] { SendFileClick(form, sent, tools); });
     ConnectClick(window.CancelFile, [&tools] { CancelFileClick(tools); });
     ConnectTimeout(window.FileTimer,
-                   [&form, &capture, &tools] { FileTimerTimer(form, capture, tools); });
+                   [&form, sent, &tools] { FileTimerTimer(form, sent, tools); });
 
     // After the port's own handlers, which were connected first.
     ConnectClick(form.Button11, [&form, &tools] { SendToolsPortClosed(form, tools); });
@@ -127,9 +130,9 @@ void ConnectControls(Program& program) {
     PortWaiter& waiter = program.Waiter;
     CaptureWriter& capture = program.Capture;
     CaptureReplay& replay = program.Replay;
-    BlockTip& tip = program.ReceiveTip;
     PortStatusWindow& status = program.PortStatus;
     SendTools& tools = program.Tools;
+    TrafficPath& traffic = program.Traffic;
 
     // The calculator.
     ConnectClick(form.Button1, [&form] { Button1Click(form); });
@@ -146,7 +149,13 @@ void ConnectControls(Program& program) {
     ConnectClick(notices.Button1, [&notices] { notices.Button1Click(); });
 
     // The port.
-    ConnectClick(form.Button10, [&form] { Button10Click(form); });
+    // The traffic log begins anew when Open COM has opened the port.
+    ConnectClick(form.Button10, [&form, &traffic] {
+        const bool wasOpen = IsSessionOpen(form);
+        Button10Click(form);
+        if (!wasOpen && IsSessionOpen(form))
+            traffic.Begin();
+    });
     ConnectClick(form.Button11, [&form, &waiter] { Button11Click(form, waiter); });
     ConnectChange(form.ComboBox1, [&form, &waiter] { ComboBox1Change(form, waiter); });
     ConnectChange(form.ComboBox2, [&form] { ComboBox2Change(form); });
@@ -162,23 +171,28 @@ void ConnectControls(Program& program) {
     };
     ConnectPortStatus(form, status);
 
-    // Sending, receiving and the area sums.
-    ConnectClick(form.Button12, [&form, &capture] { Button12Click(form, capture); });
+    // Sending, receiving and the area sums: every block goes the traffic's one way, with the
+    // number and time the port gave it.
+    ConnectClick(form.Button12, [&form, sent = traffic.HandOver()] { Button12Click(form, sent); });
     ConnectClick(form.Button13, [&form] { Button13Click(form); });
     ConnectTimeout(form.Timer1, [&form] { Timer1Timer(form); });
-    form.Comm1.OnReceiveData = [&form, &wave, &capture, &tip](
-                                   TComm& comm, const std::uint8_t* buffer, std::uint16_t length) {
-        RunHandler([&] { CaptureReceived(capture, comm, buffer, length); });
-        tip.ShownLastReceived();
-        RunHandler([&] { Comm1ReceiveData(form, wave, buffer, length); });
+    form.Comm1.OnReceiveData = [&traffic](TComm& comm, const std::uint8_t* buffer,
+                                          std::uint16_t length) {
+        const ReceivedBlock& block = comm.LastReceivedBlock();
+        RunHandler([&] {
+            traffic.Pass({TrafficDirection::Received, block.number, block.time.wallUs,
+                          block.time.monotonicUs, {buffer, length}});
+        });
     };
 
-    // Capture and replay, from the Receive Data Area's context menu.
-    ConnectContextMenu(form.Edit5, [&form, &capture, &replay, &tools] {
-        QMenu* menu = CreateReceiveAreaMenu(form, capture, replay);
-        AddAreaChecksumsEntry(*menu, form, tools, false);
-        return menu;
-    });
+    // Capture, replay and the traffic log, from the Receive Data Area's context menu.
+    ConnectContextMenu(form.Edit5,
+                       [&form, &capture, &replay, &tools, &log = program.LogWindow] {
+                           QMenu* menu = CreateReceiveAreaMenu(form, capture, replay);
+                           AddTrafficLogEntry(*menu, log);
+                           AddAreaChecksumsEntry(*menu, form, tools, false);
+                           return menu;
+                       });
     QObject::connect(&capture, &CaptureWriter::Failed, &capture,
                      [](const QString& path, const QString& reason) {
                          RunHandler([&] { CaptureFailed(path, reason); });
@@ -187,12 +201,12 @@ void ConnectControls(Program& program) {
                      [](const QString& file, qint64 line, const QString& problem) {
                          RunHandler([&] { ReplayFailed(file, line, problem); });
                      });
-    replay.SetDeliver([&form, &wave, &tip, &replay](const CaptureRecord& received,
-                                                    std::uint64_t number) {
-        RunHandler([&] { ReplayBlock(form, wave, tip, replay, received, number); });
+    QObject::connect(&replay, &CaptureReplay::Started, &replay, [&traffic] { traffic.Begin(); });
+    replay.SetDeliver([&traffic, &replay](const CaptureRecord& line, std::uint64_t number) {
+        RunHandler([&] { traffic.PassReplayed(line, number, replay); });
     });
 
-    ConnectSendTools(form, capture, tools);
+    ConnectSendTools(form, traffic.HandOver(), tools);
 
     // The chart.
     ConnectChartButtons(form, wave);

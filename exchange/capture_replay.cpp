@@ -31,10 +31,14 @@ bool CaptureReplay::Start(const QString& path, double speed, QString& problem) {
     }
     m_speed = std::isfinite(speed) ? std::max(0.0, speed) : 0.0;
     m_lineNumber = 0;
-    m_played = 0;
+    m_played[0] = m_played[1] = 0;
     m_firstUs = -1;
     m_hasNext = false;
+    m_startedUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count();
     m_timer.start(0);
+    emit Started();
     return true;
 }
 
@@ -82,8 +86,7 @@ CaptureReplay::LineRead CaptureReplay::ReadLine() {
         text.remove_suffix(1);
     std::string problem;
     if (ParseCaptureLine(text, m_next, problem))
-        return m_next.direction == CaptureDirection::Received ? LineRead::Received
-                                                              : LineRead::PassedOver;
+        return LineRead::Record;
     if (!problem.empty()) {
         Fail(QString::fromStdString(problem));
         return LineRead::Ended;
@@ -132,7 +135,9 @@ void CaptureReplay::PlayTurn() {
             return;
         }
         m_hasNext = false;
+        const bool sent = m_next.direction == CaptureDirection::Sent;
+        ++m_played[sent];
         if (m_deliver)
-            m_deliver(m_next, ++m_played);
+            m_deliver(m_next, m_played[sent]);
     }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 enum class TrafficDirection { Received, Sent };
@@ -16,3 +17,7 @@ struct TrafficBlock {
     std::int64_t monotonicUs = 0; // on std::chrono::steady_clock
     std::span<const std::uint8_t> bytes;
 };
+
+// Hands a block on to everything that follows the line's traffic: the window, the capture, the
+// traffic log.
+using TrafficHandOver = std::function<void(const TrafficBlock& block)>;

@@ -55,6 +55,7 @@ void TrafficLog::Clear() {
     m_firstSegment = 0;
     m_segmentBytes = 0;
     m_dropped = 0;
+    ++m_clears;
 }
 
 std::span<const std::uint8_t> TrafficLog::Bytes(std::size_t row) const {

@@ -44,6 +44,9 @@ public:
     std::span<const std::uint8_t> Bytes(std::size_t row) const;
     // The rows dropped since the log began (or was cleared), oldest first.
     std::uint64_t Dropped() const { return m_dropped; }
+    // How many times the log was cleared: a reader that counts rows since the log began tells
+    // by it that its count starts again.
+    std::uint64_t Clears() const { return m_clears; }
     // What the log holds against its budget, in bytes.
     std::size_t Held() const;
     std::size_t Budget() const { return m_budget; }
@@ -62,4 +65,5 @@ private:
     std::uint32_t m_firstSegment = 0; // the number of m_segments.front()
     std::size_t m_segmentBytes = 0;   // capacity of every segment held
     std::uint64_t m_dropped = 0;
+    std::uint64_t m_clears = 0;
 };

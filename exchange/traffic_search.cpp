@@ -8,6 +8,10 @@ void TrafficSearch::Start(std::vector<std::uint8_t> pattern, const TrafficFilter
     m_pattern = std::move(pattern);
     m_searcher.emplace(m_pattern.begin(), m_pattern.end());
     m_filter = filter;
+    Restart();
+}
+
+void TrafficSearch::Restart() {
     m_scanned = 0;
     for (Tail& tail : m_tails)
         tail.Clear();
@@ -19,6 +23,10 @@ void TrafficSearch::Update(const TrafficLog& log) {
     const std::uint64_t first = log.Dropped();
     if (m_pattern.empty())
         return;
+    if (log.Clears() != m_clears) {
+        m_clears = log.Clears();
+        Restart();
+    }
     if (m_scanned < first) { // rows went unscanned: a stream cannot run across them
         m_scanned = first;
         for (Tail& tail : m_tails)

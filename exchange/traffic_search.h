@@ -14,7 +14,8 @@
 // Finds a byte sequence in the traffic log. The rows of each direction that the filter accepts
 // are read as one stream, in order, so a sequence is found also where the port split it over
 // two or more blocks; a row cut short by the log breaks its stream. The search follows the log:
-// Update() scans only the rows added since, and forgets matches in rows the log has dropped.
+// Update() scans only the rows added since, forgets matches in rows the log has dropped, and
+// after the log was cleared searches it again from its first row.
 class TrafficSearch {
 public:
     // The search stops at this many matches: a pattern that common says little more.
@@ -53,6 +54,8 @@ private:
         }
     };
 
+    // Forgets what was scanned and found, to scan the log from its first row.
+    void Restart();
     void ScanRow(std::uint64_t serial, const TrafficLog::Row& row,
                  const std::uint8_t* bytes, std::size_t length);
     void Found(Match match);
@@ -61,6 +64,7 @@ private:
     std::optional<std::boyer_moore_horspool_searcher<std::vector<std::uint8_t>::const_iterator>>
         m_searcher;
     TrafficFilter m_filter;
+    std::uint64_t m_clears = 0;  // the log's clears when it was last scanned
     std::uint64_t m_scanned = 0; // rows scanned, counted since the log began
     Tail m_tails[2];             // received, sent
     std::deque<Match> m_matches;

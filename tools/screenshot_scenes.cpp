@@ -3,13 +3,16 @@
 // program, its port open on a pseudo-terminal that a timer feeds with three waveforms dealt over
 // three series. Run it under Xvfb with the xcb platform (scripts/screenshot scenes does).
 //
-//   screenshot_scenes chart-tools|port-status|replay output.png
+//   screenshot_scenes chart-tools|port-status|replay|traffic-log output.png
 //
 // chart-tools: the chart zoomed into part of the plot (and so paused), with its context menu
 // open. port-status: the port status window beside the main window while the data flows.
 // replay: the same waveforms played back from a capture file, with no port open, and the
-// Receive Data Area's tooltip telling the block's time.
+// Receive Data Area's tooltip telling the block's time. traffic-log: the traffic log window over
+// the main window, after requests sent with Send Data and a device's answers, with a search
+// for the answers' header.
 
+#include "app/exchange/traffic_log_window.h"
 #include "app/form1.h"
 #include "app/port/port_status_window.h"
 #include "app/selector.h"
@@ -107,12 +110,65 @@ int SaveReplayScene(const char* output) {
     return SaveScreen(output) ? 0 : 1;
 }
 
+// A device's answer to the request for its readings: a header, the request's code, the length,
+// three 16-bit readings that drift with `n`, and a sum byte.
+QByteArray AnswerFrame(int n) {
+    QByteArray frame = QByteArray::fromHex("55AA0106");
+    for (const int reading : {2310 + (n * 7) % 40, 518 - (n * 3) % 25, 9021 + (n * 13) % 90}) {
+        frame.append(char(reading >> 8));
+        frame.append(char(reading & 0xFF));
+    }
+    char sum = 0;
+    for (const char byte : frame)
+        sum = char(sum + byte);
+    return frame.append(sum);
+}
+
+// Requests sent with Send Data and the device's answers, then the traffic log window in front
+// with a search for the answers' header.
+int SaveTrafficLogScene(Program& program, RawPty& pty, const char* output) {
+    TForm1& form = program.Form1;
+    form.ComboBox6->setCurrentIndex(7); // 无波形显示: the log is the subject
+    int exchanges = 0;
+    QTimer device;
+    device.setSingleShot(true);
+    QObject::connect(&device, &QTimer::timeout, [&] {
+        const QByteArray answer = AnswerFrame(exchanges);
+        if (::write(pty.master, answer.constData(), size_t(answer.size())) < 0)
+            std::perror("write");
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        form.Edit4->setText(exchanges % 5 == 4 ? QStringLiteral("55AA020100")
+                                               : QStringLiteral("55AA0100"));
+        form.Button12->click(); // Send Data
+        ++exchanges;
+        device.start(35 + (exchanges * 17) % 30);
+    });
+    poll.start(260);
+    Wait(6000);
+    poll.stop();
+    Wait(300);
+    TrafficLogWindow& log = program.LogWindow;
+    log.setGeometry(120, 150, 940, 520);
+    log.ShowLog();
+    Wait(300);
+    log.SearchText->setText(QStringLiteral("55 AA 01 06"));
+    emit log.SearchText->returnPressed(); // finds
+    emit log.SearchText->returnPressed(); // goes to the first match
+    Wait(700);
+    return SaveScreen(output) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const auto scene = [&](const char* name) { return std::strcmp(argv[1], name) == 0; };
-    if (argc != 3 || !(scene("chart-tools") || scene("port-status") || scene("replay"))) {
-        std::fprintf(stderr, "usage: screenshot_scenes chart-tools|port-status|replay output.png\n");
+    if (argc != 3 ||
+        !(scene("chart-tools") || scene("port-status") || scene("replay") || scene("traffic-log"))) {
+        std::fprintf(stderr,
+                     "usage: screenshot_scenes chart-tools|port-status|replay|traffic-log "
+                     "output.png\n");
         return 2;
     }
     QApplication application(argc, argv);
@@ -132,6 +188,8 @@ int main(int argc, char** argv) {
     form.cxButton2->click();
     form.cxButton2->click(); // S3
     program.Form2.hide();
+    if (scene("traffic-log"))
+        return SaveTrafficLogScene(program, pty, argv[2]);
 
     // A block every quarter of a second, each read as one block (a pause of 100 ms ends one).
     int phase = 0;

@@ -12,20 +12,10 @@ BlockTip::BlockTip(QLineEdit& area, const TComm& comm) : m_area(area), m_comm(co
     area.installEventFilter(this);
 }
 
-void BlockTip::Shown(const BlockStamp& block) {
+void BlockTip::Shown(const TrafficBlock& block, const QString& replayedFrom) {
     m_previous = m_shown;
-    m_shown = block;
-}
-
-void BlockTip::ShownLastReceived() {
-    const ReceivedBlock& block = m_comm.LastReceivedBlock();
-    Shown({block.number, block.length, block.time.wallUs, block.time.monotonicUs});
-    m_replayedFrom.clear();
-}
-
-void BlockTip::ShownReplayed(const BlockStamp& block, const QString& file) {
-    Shown(block);
-    m_replayedFrom = file;
+    m_shown = BlockStamp{block.number, block.bytes.size(), block.wallUs, block.monotonicUs};
+    m_replayedFrom = replayedFrom;
 }
 
 QString BlockTip::Text() const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "exchange/block_timing.h"
+#include "exchange/traffic_block.h"
 
 #include <QObject>
 #include <QString>
@@ -20,9 +21,9 @@ class BlockTip : public QObject {
 public:
     BlockTip(QLineEdit& area, const TComm& comm);
 
-    // The area now shows the port's last received block, or a block replayed from a file.
-    void ShownLastReceived();
-    void ShownReplayed(const BlockStamp& block, const QString& file);
+    // The area now shows a received block: the port's, or, when `replayedFrom` names a file,
+    // one replayed from it.
+    void Shown(const TrafficBlock& block, const QString& replayedFrom);
     // The text the tooltip shows now.
     QString Text() const;
 
@@ -30,8 +31,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Shown(const BlockStamp& block);
-
     QLineEdit& m_area;
     const TComm& m_comm;
     std::optional<BlockStamp> m_shown;

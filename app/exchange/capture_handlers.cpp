@@ -5,10 +5,8 @@
 #include "app/connect_handler.h"
 #include "app/error_report.h"
 #include "app/form1.h"
-#include "app/exchange/block_tip.h"
 #include "exchange/capture_replay.h"
 #include "exchange/capture_writer.h"
-#include "app/exchange/receive_data.h"
 #include "exchange/file_identity.h"
 #include "app/exchange/replay_dialog.h"
 
@@ -71,12 +69,6 @@ void CaptureFailed(const QString& path, const QString& reason) {
                 reason);
 }
 
-void CaptureReceived(CaptureWriter& capture, const TComm& comm, const std::uint8_t* buffer,
-                     std::uint16_t bufferLength) {
-    const BlockTime& time = comm.LastReceivedBlock().time;
-    capture.Add(CaptureDirection::Received, time.wallUs, time.monotonicUs, buffer, bufferLength);
-}
-
 void StartReplay(CaptureReplay& replay, const QString& path, double speed) {
     QString problem;
     if (!replay.Start(path, speed, problem))
@@ -87,15 +79,6 @@ void ReplayCaptureClick(TForm1& form, CaptureReplay& replay) {
     ReplayDialog dialog(&form);
     if (dialog.exec() == QDialog::Accepted)
         StartReplay(replay, dialog.Path(), dialog.Speed());
-}
-
-void ReplayBlock(TForm1& form, WaveDisplay& display, BlockTip& tip, const CaptureReplay& replay,
-                 const CaptureRecord& received,
-                 std::uint64_t number) {
-    tip.ShownReplayed({number, received.bytes.size(), received.wallUs, received.sinceStartUs},
-                      replay.FileName());
-    Comm1ReceiveData(form, display, received.bytes.data(),
-                     static_cast<std::uint16_t>(received.bytes.size()));
 }
 
 void ReplayFailed(const QString& file, qint64 line, const QString& problem) {

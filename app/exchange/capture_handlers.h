@@ -1,19 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "exchange/capture_format.h"
-
 #include <QString>
 
-#include <cstdint>
-
-class BlockTip;
 class CaptureReplay;
 class CaptureWriter;
 class QMenu;
 class TComm;
 class TForm1;
-class WaveDisplay;
 
 // Capture and replay, from the Receive Data Area's context menu and the command line.
 
@@ -34,19 +28,11 @@ void StartCapture(CaptureWriter& capture, const CaptureReplay& replay, const TCo
 void StopCapture(CaptureWriter& capture);
 // A capture that can no longer be written has stopped: the error box says why.
 void CaptureFailed(const QString& path, const QString& reason);
-// A block the port received goes to a running capture, with the time its read completed.
-void CaptureReceived(CaptureWriter& capture, const TComm& comm, const std::uint8_t* buffer,
-                     std::uint16_t bufferLength);
 
 // Plays the received blocks of a capture back into the window (see CaptureReplay) at `speed`;
 // when the file cannot be opened, the error box says why.
 void StartReplay(CaptureReplay& replay, const QString& path, double speed);
 // Replay capture…: asks for the file and the speed, then plays it.
 void ReplayCaptureClick(TForm1& form, CaptureReplay& replay);
-// A replayed block, handled as a received one; the area's tooltip tells its number among those
-// played, its recorded time and the file.
-void ReplayBlock(TForm1& form, WaveDisplay& display, BlockTip& tip, const CaptureReplay& replay,
-                 const CaptureRecord& received,
-                 std::uint64_t number);
 // A line of the replayed file that is not a capture line has stopped the replay.
 void ReplayFailed(const QString& file, qint64 line, const QString& problem);

@@ -6,7 +6,6 @@
 #include "app/form1.h"
 #include "app/form2.h"
 #include "app/port_state.h"
-#include "exchange/capture_writer.h"
 #include "serial/notice_channel.h"
 #include "text/block_text.h"
 
@@ -16,7 +15,7 @@
 #include <algorithm>
 #include <vector>
 
-std::size_t QueueBytes(TForm1& form, CaptureWriter& capture, const std::uint8_t* bytes,
+std::size_t QueueBytes(TForm1& form, const TrafficHandOver& sent, const std::uint8_t* bytes,
                        std::size_t count) {
     const BlockTime queuedAt = BlockTime::Now();
     auto& area = form.State.SendArea;
@@ -31,7 +30,7 @@ std::size_t QueueBytes(TForm1& form, CaptureWriter& capture, const std::uint8_t*
         if (queued < slice)
             break;
     }
-    capture.Add(CaptureDirection::Sent, queuedAt.wallUs, queuedAt.monotonicUs, bytes, done);
+    sent({TrafficDirection::Sent, 0, queuedAt.wallUs, queuedAt.monotonicUs, {bytes, done}});
     return done;
 }
 
@@ -55,7 +54,8 @@ void TellWaitingForDevice(TForm1& form) {
     form.ShowNotice(QStringLiteral("串口已断开，正在等待它重新连接，数据没有发送！"), NoticeError);
 }
 
-SendOutcome SendDataArea(TForm1& form, CaptureWriter& capture, const FrameAdditions& additions) {
+SendOutcome SendDataArea(TForm1& form, const TrafficHandOver& sent,
+                         const FrameAdditions& additions) {
     if (!IsSessionOpen(form)) {
         TellNotOpen(form);
         form.State.SendArea.fill(0);
@@ -74,7 +74,7 @@ SendOutcome SendDataArea(TForm1& form, CaptureWriter& capture, const FrameAdditi
     if (IsWaitingForDevice(form)) {
         TellWaitingForDevice(form);
         outcome = SendOutcome::DeviceLost;
-    } else if (const std::size_t queued = QueueBytes(form, capture, bytes.data(), bytes.size());
+    } else if (const std::size_t queued = QueueBytes(form, sent, bytes.data(), bytes.size());
                queued < bytes.size()) {
         TellUnsent(form, bytes.size() - queued);
         outcome = SendOutcome::Unsent;
@@ -83,7 +83,7 @@ SendOutcome SendDataArea(TForm1& form, CaptureWriter& capture, const FrameAdditi
     return outcome;
 }
 
-void Button12Click(TForm1& form, CaptureWriter& capture) {
+void Button12Click(TForm1& form, const TrafficHandOver& sent) {
     Beep();
-    SendDataArea(form, capture, {});
+    SendDataArea(form, sent, {});
 }

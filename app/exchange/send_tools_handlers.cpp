@@ -66,9 +66,9 @@ void Remember(SendTools& tools, const SendHistory::Entry& entry) {
 }
 
 // One send of the Send Data Area with what the tools add; a text sent is remembered.
-SendOutcome SendOnce(TForm1& form, CaptureWriter& capture, SendTools& tools) {
+SendOutcome SendOnce(TForm1& form, const TrafficHandOver& sent, SendTools& tools) {
     const SendHistory::Entry entry{form.Edit4->text(), IsCharacterForm(form.Button6->text())};
-    const SendOutcome outcome = SendDataArea(form, capture, tools.Window.Additions());
+    const SendOutcome outcome = SendDataArea(form, sent, tools.Window.Additions());
     if (outcome == SendOutcome::Sent) {
         ReadHistoryOnce(tools);
         Remember(tools, entry);
@@ -110,11 +110,11 @@ QString OutcomeReason(const TForm1& form, SendOutcome outcome) {
 }
 
 // The send that is due now, then the timer set to the next one's time.
-void RepeatTurn(TForm1& form, CaptureWriter& capture, SendTools& tools) {
+void RepeatTurn(TForm1& form, const TrafficHandOver& sent, SendTools& tools) {
     const std::int64_t startedUs = NowUs();
     SendOutcome outcome = SendOutcome::Sent;
     try {
-        outcome = SendOnce(form, capture, tools);
+        outcome = SendOnce(form, sent, tools);
     } catch (const EConvertError& error) {
         StopRepeat(tools, error.Message());
         throw;
@@ -181,27 +181,27 @@ void ShowSendPreview(TForm1& form, SendTools& tools) {
     }
 }
 
-void SendClick(TForm1& form, CaptureWriter& capture, SendTools& tools) {
-    SendOnce(form, capture, tools);
+void SendClick(TForm1& form, const TrafficHandOver& sent, SendTools& tools) {
+    SendOnce(form, sent, tools);
 }
 
-void RepeatClick(TForm1& form, CaptureWriter& capture, SendTools& tools) {
+void RepeatClick(TForm1& form, const TrafficHandOver& sent, SendTools& tools) {
     if (tools.Repeat)
         return StopRepeat(tools, QStringLiteral("Stop repeat"));
     const std::uint64_t times = tools.Window.Times();
     tools.Repeat.emplace(NowUs(), tools.Window.PeriodMs(),
                          times == 0 ? std::nullopt : std::optional<std::uint64_t>(times));
     tools.Window.ShowRepeatRunning(0);
-    RepeatTurn(form, capture, tools);
+    RepeatTurn(form, sent, tools);
 }
 
-void RepeatTimerTimer(TForm1& form, CaptureWriter& capture, SendTools& tools) {
+void RepeatTimerTimer(TForm1& form, const TrafficHandOver& sent, SendTools& tools) {
     if (!tools.Repeat)
         return;
     // A timer counts whole milliseconds: one that ends before the send's time waits the rest.
     if (const std::int64_t waitUs = tools.Repeat->WaitUs(NowUs()); waitUs > 0)
         return tools.Window.RepeatTimer->start(static_cast<int>((waitUs + 999) / 1000));
-    RepeatTurn(form, capture, tools);
+    RepeatTurn(form, sent, tools);
 }
 
 void SendToolsPortClosed(TForm1& form, SendTools& tools) {
@@ -227,15 +227,15 @@ void HistoryChosen(TForm1& form, SendTools& tools, int row) {
     ShowSendPreview(form, tools);
 }
 
-void SendFileClick(TForm1& form, CaptureWriter& capture, SendTools& tools) {
+void SendFileClick(TForm1& form, const TrafficHandOver& sent, SendTools& tools) {
     const QString path =
         AskFileToRead(&tools.Window, QStringLiteral("SendFile"), QStringLiteral("Send file"), {},
                       {QStringLiteral("All files (*)")});
     if (!path.isEmpty())
-        StartFileSend(form, capture, tools, path);
+        StartFileSend(form, sent, tools, path);
 }
 
-void StartFileSend(TForm1& form, CaptureWriter& capture, SendTools& tools, const QString& path) {
+void StartFileSend(TForm1& form, const TrafficHandOver& sent, SendTools& tools, const QString& path) {
     if (tools.FilePace)
         return;
     if (!IsSessionOpen(form))
@@ -250,10 +250,10 @@ void StartFileSend(TForm1& form, CaptureWriter& capture, SendTools& tools, const
     tools.FilePace.emplace(tools.File.Size(), NowUs(), TComm::MaxBytesQueued / 2);
     tools.Window.ShowFileProgress(0, tools.File.Size(), 0);
     tools.Window.FileTimer->start(FileTurnMs);
-    FileTimerTimer(form, capture, tools);
+    FileTimerTimer(form, sent, tools);
 }
 
-void FileTimerTimer(TForm1& form, CaptureWriter& capture, SendTools& tools) {
+void FileTimerTimer(TForm1& form, const TrafficHandOver& sent, SendTools& tools) {
     if (!tools.FilePace)
         return;
     FilePacing& pace = *tools.FilePace;
@@ -269,7 +269,7 @@ void FileTimerTimer(TForm1& form, CaptureWriter& capture, SendTools& tools) {
         }
         if (piece.empty())
             pace.Ended(); // it shrank
-        const std::size_t queued = QueueBytes(form, capture, piece.data(), piece.size());
+        const std::size_t queued = QueueBytes(form, sent, piece.data(), piece.size());
         pace.Queued(queued);
         if (queued < piece.size()) {
             const std::uint64_t unsent = pace.Total() - pace.QueuedBytes();

@@ -20,15 +20,27 @@ const QColor ReceivedColour(0x1F, 0x5F, 0xBF);
 const QColor SentColour(0xB0, 0x40, 0x00);
 
 QString HexPairs(std::span<const std::uint8_t> bytes) {
-    return QString::fromLatin1(
-        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                static_cast<qsizetype>(bytes.size()))
-            .toHex(' ')
-            .toUpper());
+    return QString::fromLatin1(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                                       static_cast<qsizetype>(bytes.size()))
+                                   .toHex(' ')
+                                   .toUpper());
 }
 
 std::span<const std::uint8_t> Start(std::span<const std::uint8_t> bytes, std::size_t count) {
     return bytes.first(std::min(bytes.size(), count));
+}
+
+// The text of bytes as the log shows it: control characters, which would move or hide the text
+// around them (a tab, a carriage return), as their pictures (␍ for 0D).
+QString ShownText(std::span<const std::uint8_t> bytes) {
+    QString text = DecodeAnsi(bytes.data(), bytes.size());
+    for (QChar& c : text) {
+        if (c.unicode() < 0x20)
+            c = QChar(0x2400 + c.unicode());
+        else if (c.unicode() == 0x7F)
+            c = QChar(0x2421);
+    }
+    return text;
 }
 
 bool IsReceived(const TrafficLog::Row& row) {
@@ -43,7 +55,8 @@ TrafficLogModel::TrafficLogModel(const TrafficLog& log, QObject* parent)
 int TrafficLogModel::Sync() {
     const std::uint64_t first = m_log.Dropped();
     const std::uint64_t end = first + m_log.Size();
-    if (first < m_firstKept || end < m_synced) { // the log was cleared
+    if (m_log.Clears() != m_clears) {
+        m_clears = m_log.Clears();
         beginResetModel();
         m_shown.clear();
         m_firstKept = m_synced = first;
@@ -93,6 +106,11 @@ int TrafficLogModel::Sync() {
     return added;
 }
 
+void TrafficLogModel::SetShownBytes(std::size_t hex, std::size_t text) {
+    m_hexBytes = hex;
+    m_textBytes = text;
+}
+
 void TrafficLogModel::SetFilter(const TrafficFilter& filter) {
     beginResetModel();
     m_filter = filter;
@@ -120,7 +138,8 @@ int TrafficLogModel::RowOf(std::uint64_t logRow) const {
 // Sync() (a paint may come between the two).
 std::size_t TrafficLogModel::LogIndex(int row) const {
     const std::uint64_t serial = LogRowAt(row);
-    return serial < m_log.Dropped() ? m_log.Size() : static_cast<std::size_t>(serial - m_log.Dropped());
+    return serial < m_log.Dropped() ? m_log.Size()
+                                    : static_cast<std::size_t>(serial - m_log.Dropped());
 }
 
 int TrafficLogModel::rowCount(const QModelIndex& parent) const {
@@ -156,15 +175,14 @@ QVariant TrafficLogModel::data(const QModelIndex& index, int role) const {
 QVariant TrafficLogModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char* const Titles[ColumnCount] = {"Block", "Time", "Gap", "Dir", "Length",
-                                                    "Hexadecimal", "Text"};
+    static const char* const Titles[ColumnCount] = {"Block",  "Time",        "Gap", "Dir",
+                                                    "Length", "Hexadecimal", "Text"};
     return QString::fromLatin1(Titles[section]);
 }
 
 QString TrafficLogModel::Cell(std::size_t logIndex, int column) const {
     const TrafficLog::Row& row = m_log.At(logIndex);
     const std::span<const std::uint8_t> bytes = m_log.Bytes(logIndex);
-    const QString more = bytes.size() > ShownBytes ? QStringLiteral(" …") : QString();
     switch (column) {
     case Number:
         return QString::number(row.number);
@@ -182,11 +200,9 @@ QString TrafficLogModel::Cell(std::size_t logIndex, int column) const {
     case Length:
         return QString::number(row.length);
     case Hex:
-        return HexPairs(Start(bytes, ShownBytes)) + more;
-    case Text: {
-        const std::span<const std::uint8_t> start = Start(bytes, ShownBytes);
-        return DecodeAnsi(start.data(), start.size()) + more;
-    }
+        return HexPairs(Start(bytes, m_hexBytes));
+    case Text:
+        return ShownText(Start(bytes, m_textBytes));
     default:
         return {};
     }
@@ -195,19 +211,19 @@ QString TrafficLogModel::Cell(std::size_t logIndex, int column) const {
 QString TrafficLogModel::ToolTip(std::size_t logIndex) const {
     const TrafficLog::Row& row = m_log.At(logIndex);
     const std::span<const std::uint8_t> bytes = m_log.Bytes(logIndex);
-    QString tip = QStringLiteral("%1 %2 · %3 bytes · %4")
-                      .arg(IsReceived(row) ? QStringLiteral("Received block")
-                                           : QStringLiteral("Send"))
-                      .arg(row.number)
-                      .arg(row.length)
-                      .arg(QString::fromStdString(
-                          IsoWallClock(row.wallUs, LocalUtcOffsetSeconds(row.wallUs))));
+    QString tip =
+        QStringLiteral("%1 %2 · %3 bytes · %4")
+            .arg(IsReceived(row) ? QStringLiteral("Received block") : QStringLiteral("Send"))
+            .arg(row.number)
+            .arg(row.length)
+            .arg(QString::fromStdString(
+                IsoWallClock(row.wallUs, LocalUtcOffsetSeconds(row.wallUs))));
     const std::span<const std::uint8_t> shown = Start(bytes, TipBytes);
     for (std::size_t at = 0; at < shown.size(); at += TipBytesPerLine)
         tip += u'\n' + HexPairs(shown.subspan(at, std::min(TipBytesPerLine, shown.size() - at)));
     if (row.length > shown.size())
         tip += QStringLiteral("\n… %1 more bytes").arg(row.length - shown.size());
     if (!shown.empty())
-        tip += u'\n' + DecodeAnsi(shown.data(), shown.size());
+        tip += u'\n' + ShownText(shown);
     return tip;
 }

@@ -11,17 +11,21 @@
 // The traffic log as a table for a view: one row per received block or send that the filter
 // accepts, oldest first, with its number, wall-clock time, gap since the row before it in the
 // log, direction, length, bytes as hexadecimal pairs and as text of the locale's code page.
-// Cells are made only when the view paints them, and the hexadecimal and text cells show only
-// the start of a long row; the tooltip shows the row whole. The model follows the log when told:
-// Sync() adds the rows appended and removes the rows dropped since the last call. Main thread.
+// Cells are made only when the view paints them, and the hexadecimal and text cells give only
+// the start of a long row, as much as their columns show; the tooltip shows the row whole. The
+// model follows the log when told: Sync() adds the rows appended and removes the rows dropped
+// since the last call. Main thread.
 class TrafficLogModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { Number, Time, Gap, Direction, Length, Hex, Text, ColumnCount };
-    // Bytes a cell shows before "…"; a view shows no more of a row than fits anyway.
-    static constexpr std::size_t ShownBytes = 192;
 
     explicit TrafficLogModel(const TrafficLog& log, QObject* parent = nullptr);
+
+    // The bytes a hexadecimal and a text cell give of a longer row (192 until set): as many as
+    // their columns show and a little more, so that a cell costs no more to make and to lay out
+    // than what is shown, and a cut one still ends in "…".
+    void SetShownBytes(std::size_t hex, std::size_t text);
 
     // Brings the table up to the log; returns the number of rows added.
     int Sync();
@@ -46,10 +50,13 @@ private:
 
     const TrafficLog& m_log;
     TrafficFilter m_filter;
+    std::size_t m_hexBytes = 192;
+    std::size_t m_textBytes = 192;
     // While filtering: the log rows shown, counted since the log began. Without a filter every
     // kept row is shown and this stays empty.
     std::deque<std::uint64_t> m_shown;
-    std::uint64_t m_firstKept = 0;  // the log's first kept row when last synced
-    std::uint64_t m_synced = 0;     // log rows seen, counted since the log began
+    std::uint64_t m_clears = 0;    // the log's clears when last synced
+    std::uint64_t m_firstKept = 0; // the log's first kept row when last synced
+    std::uint64_t m_synced = 0;    // log rows seen, counted since the log began
     int m_rows = 0;
 };

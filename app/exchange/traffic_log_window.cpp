@@ -3,6 +3,7 @@
 
 #include "app/common/context_menu.h"
 #include "app/common/file_dialog.h"
+#include "app/error_report.h"
 #include "exchange/capture_format.h"
 #include "exchange/traffic_log.h"
 #include "exchange/wall_clock.h"
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -65,13 +67,26 @@ std::optional<std::vector<std::uint8_t>> SearchPattern(const QString& text, bool
     }
 }
 
-CaptureRecord RecordOf(const TrafficLog& log, std::size_t index, std::int64_t startUs) {
+// The capture lines of a row, its seconds counted from startUs: one for each MaxLineBytes of
+// the bytes it kept, all with its times, as a capture holds a long send; none for a row without
+// bytes.
+std::vector<std::string> CaptureLinesOf(const TrafficLog& log, std::size_t index,
+                                        std::int64_t startUs) {
     const TrafficLog::Row& row = log.At(index);
     const std::span<const std::uint8_t> bytes = log.Bytes(index);
-    return {row.wallUs, std::max<std::int64_t>(0, row.monotonicUs - startUs),
-            row.direction == TrafficDirection::Received ? CaptureDirection::Received
-                                                        : CaptureDirection::Sent,
-            {bytes.begin(), bytes.end()}};
+    CaptureRecord record{row.wallUs,
+                         std::max<std::int64_t>(0, row.monotonicUs - startUs),
+                         row.direction == TrafficDirection::Received ? CaptureDirection::Received
+                                                                     : CaptureDirection::Sent,
+                         {}};
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < bytes.size(); at += MaxLineBytes) {
+        const std::span<const std::uint8_t> part =
+            bytes.subspan(at, std::min(MaxLineBytes, bytes.size() - at));
+        record.bytes.assign(part.begin(), part.end());
+        lines.push_back(FormatCaptureLine(record, LocalUtcOffsetSeconds(record.wallUs)));
+    }
+    return lines;
 }
 
 } // namespace
@@ -79,6 +94,8 @@ CaptureRecord RecordOf(const TrafficLog& log, std::size_t index, std::int64_t st
 TrafficLogWindow::TrafficLogWindow(const TrafficLog& log, QWidget* parent)
     : QWidget(parent, Qt::Window), m_log(log), m_model(log), m_pacer(*this, [this] { SyncNow(); }) {
     setWindowTitle(QStringLiteral("Traffic log"));
+    // Rows to be read, not watched move: 25 frames a second follow any line.
+    m_pacer.SetMinimumInterval(40);
     CreateControls();
     ConnectControls();
     resize(960, 560);
@@ -110,10 +127,16 @@ void TrafficLogWindow::CreateControls() {
     Dropped = new QLabel(this);
 
     Table = new QTableView(this);
+    // Bytes line up in a font of one width, which also tells how many fit in a column.
+    Table->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     Table->setModel(&m_model);
+    Table->setItemDelegate(&m_delegate);
     Table->setSelectionBehavior(QAbstractItemView::SelectRows);
     Table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Table->setWordWrap(false);
+    // Rows told apart by their shade: a grid is drawn line by line at every frame.
+    Table->setShowGrid(false);
+    Table->setAlternatingRowColors(true);
     Table->setTextElideMode(Qt::ElideRight);
     Table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     // Rows of one height let the view place a million rows without measuring them.
@@ -131,8 +154,10 @@ void TrafficLogWindow::CreateControls() {
     Table->setColumnWidth(TrafficLogModel::Gap, width("0000.000 ms"));
     Table->setColumnWidth(TrafficLogModel::Direction, width("TX"));
     Table->setColumnWidth(TrafficLogModel::Length, width("000000"));
-    Table->setColumnWidth(TrafficLogModel::Hex, width("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"));
+    Table->setColumnWidth(TrafficLogModel::Hex,
+                          width("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"));
     columns->setStretchLastSection(true);
+    FitCellsToColumns();
 
     auto* search = new QHBoxLayout;
     search->addWidget(SearchText, 1);
@@ -179,6 +204,8 @@ void TrafficLogWindow::ConnectControls() {
     connect(Table->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &TrafficLogWindow::Scrolled);
     ConnectContextMenu(Table, [this] { return CreateContextMenu(); });
+    connect(Table->horizontalHeader(), &QHeaderView::sectionResized, this,
+            &TrafficLogWindow::FitCellsToColumns);
     Table->installEventFilter(this);
 }
 
@@ -190,6 +217,20 @@ bool TrafficLogWindow::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// A cell that gives more than its column shows is laid out whole to be cut with "…": each
+// frame of a log that follows a fast line would lay out hundreds of characters per row for the
+// few dozen shown. Hexadecimal pairs take three columns of the font; text in a multibyte code
+// page may take three bytes for two columns.
+void TrafficLogWindow::FitCellsToColumns() {
+    const int advance = std::max(1, Table->fontMetrics().horizontalAdvance(u'0'));
+    const auto characters = [&](int column) {
+        return static_cast<std::size_t>(std::max(0, Table->columnWidth(column)) / advance) + 1;
+    };
+    m_model.SetShownBytes(characters(TrafficLogModel::Hex) / 3 + 1,
+                          characters(TrafficLogModel::Text) * 3 / 2 + 1);
+    m_delegate.Forget();
 }
 
 void TrafficLogWindow::ShowLog() {
@@ -209,6 +250,14 @@ void TrafficLogWindow::LogChanged() {
 }
 
 void TrafficLogWindow::SyncNow() {
+    // A new session cleared the log: the window follows its rows from the first.
+    if (m_log.Clears() != m_clears) {
+        m_clears = m_log.Clears();
+        m_delegate.Forget(); // its rows are numbered from 0 again
+        m_currentMatch.reset();
+        m_newRows = 0;
+        Follow->setChecked(true);
+    }
     // Scrolled up, the rows in view stay in view while older rows go.
     const QModelIndex top = Table->indexAt(QPoint(0, 0));
     // A flag beside the row, not an optional: GCC 12 takes the optional's value for uninitialized
@@ -317,10 +366,9 @@ void TrafficLogWindow::ShowMatchCount() {
     }
     const QString count = QString::number(m_search.Matches().size()) +
                           (m_search.Stopped() ? QStringLiteral("+") : QString());
-    Matches->setText(m_currentMatch ? QStringLiteral("%1 of %2 matches")
-                                          .arg(*m_currentMatch + 1)
-                                          .arg(count)
-                                    : QStringLiteral("%1 matches").arg(count));
+    Matches->setText(m_currentMatch
+                         ? QStringLiteral("%1 of %2 matches").arg(*m_currentMatch + 1).arg(count)
+                         : QStringLiteral("%1 matches").arg(count));
 }
 
 std::vector<std::size_t> TrafficLogWindow::LogIndices(bool wholeLog) const {
@@ -352,14 +400,10 @@ QString TrafficLogWindow::SelectedRows(Form form) const {
         case Form::Text:
             lines << DecodeAnsi(bytes.data(), bytes.size());
             break;
-        case Form::CaptureLines: {
-            const CaptureRecord record = RecordOf(m_log, index, startUs);
-            if (record.bytes.empty())
-                continue; // a capture has no line for a send of nothing
-            lines << QString::fromStdString(
-                FormatCaptureLine(record, LocalUtcOffsetSeconds(record.wallUs)));
+        case Form::CaptureLines:
+            for (const std::string& line : CaptureLinesOf(m_log, index, startUs))
+                lines << QString::fromStdString(line);
             break;
-        }
         }
     }
     return lines.join(u'\n');
@@ -372,7 +416,7 @@ void TrafficLogWindow::CopySelected(Form form) {
 bool TrafficLogWindow::SaveCapture(const QString& path, bool wholeLog, QString& problem) const {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        problem = file.errorString();
+        problem = file.errorString() + QStringLiteral(": ") + path;
         return false;
     }
     const std::vector<std::size_t> indices = LogIndices(wholeLog);
@@ -386,14 +430,13 @@ bool TrafficLogWindow::SaveCapture(const QString& path, bool wholeLog, QString& 
                            .arg(row.kept)
                            .arg(row.length)
                            .toUtf8());
-        const CaptureRecord record = RecordOf(m_log, index, startUs);
-        if (record.bytes.empty())
-            continue;
-        file.write(FormatCaptureLine(record, LocalUtcOffsetSeconds(record.wallUs)).c_str());
-        file.write("\n");
+        for (const std::string& line : CaptureLinesOf(m_log, index, startUs)) {
+            file.write(line.data(), static_cast<qint64>(line.size()));
+            file.write("\n");
+        }
     }
     if (!file.commit()) {
-        problem = file.errorString();
+        problem = file.errorString() + QStringLiteral(": ") + path;
         return false;
     }
     return true;
@@ -407,7 +450,7 @@ void TrafficLogWindow::AskAndSave(bool wholeLog) {
         return;
     QString problem;
     if (!SaveCapture(path, wholeLog, problem))
-        Matches->setText(QStringLiteral("Not saved: %1").arg(problem));
+        ReportError(QStringLiteral("The capture file cannot be written"), problem);
 }
 
 QMenu* TrafficLogWindow::CreateContextMenu() {

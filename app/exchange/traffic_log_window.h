@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/exchange/traffic_log_delegate.h"
 #include "app/exchange/traffic_log_model.h"
 #include "app/frames/frame_pacer.h"
 #include "exchange/traffic_search.h"
@@ -71,6 +72,7 @@ private:
     void GoToMatch(int step);
     void ShowMatchCount();
     void FilterChanged();
+    void FitCellsToColumns();
     void ScrollToBottom();
     void Scrolled(int value);
     QMenu* CreateContextMenu();
@@ -81,11 +83,13 @@ private:
 
     const TrafficLog& m_log;
     TrafficLogModel m_model;
+    TrafficLogDelegate m_delegate;
     TrafficSearch m_search;
     std::optional<std::size_t> m_currentMatch;
     QString m_searchedText;
     QString m_searchProblem;
     FramePacer m_pacer;
+    std::uint64_t m_clears = 0; // the log's clears when last synced
     bool m_following = true;
     bool m_scrolling = false; // the window scrolls, not the user
     int m_newRows = 0;        // rows added since the user scrolled up

@@ -27,7 +27,8 @@ FramePacer::FramePacer(const QWidget& shownOn, std::function<void()> refresh)
 void FramePacer::Request() {
     if (m_timer.isActive())
         return;
-    const qint64 interval = std::max<qint64>(FrameIntervalMs(m_shownOn), 4 * m_lastRefreshMs);
+    const qint64 interval = std::max<qint64>(
+        {FrameIntervalMs(m_shownOn), 4 * m_lastRefreshMs, m_minimumIntervalMs});
     const qint64 since = m_sinceRefresh.isValid() ? m_sinceRefresh.elapsed() : interval;
     m_timer.start(static_cast<int>(std::max<qint64>(0, interval - since)));
 }

@@ -23,6 +23,9 @@ class FramePacer : public QObject {
 public:
     FramePacer(const QWidget& shownOn, std::function<void()> refresh);
 
+    // Paces the refreshes further, at most one every `ms` milliseconds: for what a user reads
+    // rather than watches move, where fewer frames spare the processor for the rest.
+    void SetMinimumInterval(int ms) { m_minimumIntervalMs = ms; }
     // Asks for a refresh at the next frame.
     void Request();
     // Runs the refresh now, in place of one that was due.
@@ -35,4 +38,5 @@ private:
     QTimer m_timer;
     QElapsedTimer m_sinceRefresh; // started when the last refresh began
     qint64 m_lastRefreshMs = 0;   // how long it took
+    int m_minimumIntervalMs = 0;
 };

@@ -11,12 +11,15 @@
 // pseudo-terminal on the command line, so that the figures can be read as ratios. With
 // --port-status each rate is measured a second time with the port status window open
 // ("tessavane8+status"); with --capture each steady rate a second time while everything received
-// is captured into a file ("tessavane8+capture"); --rate NAME measures only the rate of that name
-// ("1.2 MB/s").
+// is captured into a file ("tessavane8+capture"); with --log each steady rate a second time with
+// the traffic log window open beside the main window and following, the window-system ping sent
+// to the log window ("tessavane8+log"), after the log was first filled flat out past its budget
+// for the memory it holds; --rate NAME measures only the rate of that name ("1.2 MB/s").
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" bench_on_screen [--seconds N] [--reference]
-//       [--port-status] [--capture] [--rate NAME]
+//       [--port-status] [--capture] [--log] [--rate NAME]
 
+#include "app/exchange/traffic_log_window.h"
 #include "app/form1.h"
 #include "app/port/port_status_window.h"
 #include "app/selector.h"
@@ -25,6 +28,7 @@
 #include "builds/build_profiles.h"
 #include "builds/program.h"
 #include "app/exchange/capture_handlers.h"
+#include "exchange/traffic_log.h"
 #include "tests/support/process_memory.h"
 #include "tests/support/pty_flood.h"
 
@@ -34,6 +38,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -74,6 +79,7 @@ struct Figures {
     double mainThreadCpuPercent = -1; // -1: not measured
     double areaPaintsPerSecond = -1; // -1: not measured
     double chartPaintsPerSecond = -1;
+    double logPaintsPerSecond = -1; // -1: the traffic log window is closed
     double rssStartMiB = 0;
     double rssPeakMiB = 0;
     double pingMedianMs = 0;
@@ -205,12 +211,64 @@ public:
         RunEventLoopFor(500);
     }
 
+    // Opens the traffic log window beside the main window, following, or closes it; the ping
+    // then goes to the window in front.
+    void ShowLog(bool shown) {
+        TrafficLogWindow& log = m_program.LogWindow;
+        if (shown) {
+            log.setGeometry(560, 420, 700, 560);
+            log.ShowLog();
+        } else {
+            log.hide();
+        }
+        m_answering = shown ? static_cast<QWidget*>(&log) : &m_program.Form1;
+        RunEventLoopFor(500);
+    }
+
+    // Streams flat out, with the log window open, until the log has dropped its oldest rows
+    // for `seconds`: what the process's resident memory grew by while the log filled, against
+    // the log's budget. The log begins again afterwards; the memory it held stays with the
+    // process for the next rows.
+    void MeasureFullLog(int seconds) {
+        ShowLog(true);
+        m_program.Traffic.Begin();
+        RunEventLoopFor(500);
+        const double startMiB = ProcStatusKiB("VmRSS") / 1024.0;
+        ResetPeakMemory();
+        const TrafficLog& log = m_program.Log;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        {
+            PacedFlood flood(m_pty.master, 0);
+            while (log.Dropped() == 0 && elapsed.elapsed() < 600000)
+                RunEventLoopFor(100);
+            const qint64 filledMs = elapsed.elapsed();
+            const double filledMiB = ProcStatusKiB("VmHWM") / 1024.0;
+            RunEventLoopFor(qint64(seconds) * 1000);
+            flood.Stop();
+            const double peakMiB = ProcStatusKiB("VmHWM") / 1024.0;
+            std::printf("tessavane8+log full   filled in %.1f s, then %d s more: RSS %.1f -> "
+                        "%.1f MiB (peak when full) -> %.1f MiB (peak), grew %.1f MiB; the log "
+                        "holds %.1f MiB of its %.0f MiB budget in %zu rows, %llu rows dropped\n",
+                        filledMs / 1000.0, seconds, startMiB, filledMiB, peakMiB,
+                        peakMiB - startMiB, log.Held() / 1048576.0, log.Budget() / 1048576.0,
+                        log.Size(), static_cast<unsigned long long>(log.Dropped()));
+            std::fflush(stdout);
+        }
+        RunEventLoopFor(2000); // what was on its way
+        m_expected = 0;
+        m_program.Traffic.Begin();
+        ShowLog(false);
+    }
+
     // The measuring window is closed by a thread of its own: a window that falls behind the
     // stream may not get round to a timer of its own until the stream stops.
     Figures Measure(const Rate& rate, XPing& ping, int seconds) {
         TForm1& form = m_program.Form1;
         PaintCounter area(form.Edit5);
         PaintCounter chart(form.Chart1->viewport());
+        const bool logShown = m_program.LogWindow.isVisible();
+        PaintCounter log(m_program.LogWindow.Table->viewport());
         Figures figures;
         figures.rssStartMiB = ProcStatusKiB("VmRSS") / 1024.0;
         ResetPeakMemory();
@@ -222,7 +280,7 @@ public:
         pthread_getcpuclockid(pthread_self(), &mainThreadClock);
         const double mainBefore = ThreadCpuSeconds(mainThreadClock);
         const double cpuBefore = ProcessCpuSeconds();
-        ping.Start(static_cast<xcb_window_t>(form.winId()), std::chrono::milliseconds(50));
+        ping.Start(static_cast<xcb_window_t>(m_answering->winId()), std::chrono::milliseconds(50));
         std::atomic<bool> over{false};
         std::uint64_t written = 0;
         std::vector<double> roundTrips;
@@ -237,6 +295,8 @@ public:
                 static_cast<double>(m_received - receivedBefore) / seconds;
             figures.areaPaintsPerSecond = static_cast<double>(area.paints) / seconds;
             figures.chartPaintsPerSecond = static_cast<double>(chart.paints) / seconds;
+            if (logShown)
+                figures.logPaintsPerSecond = static_cast<double>(log.paints) / seconds;
             roundTrips = ping.Stop();
             written = flood.Stop();
             over = true;
@@ -283,6 +343,7 @@ public:
 private:
     RawPty m_pty;
     Program m_program;
+    QWidget* m_answering = &m_program.Form1; // the window the ping goes to
     QTemporaryDir m_scratch;
     std::atomic<std::uint64_t> m_received{0};
     std::uint64_t m_lost = 0;
@@ -383,6 +444,8 @@ void Print(const char* program, const Rate& rate, const Figures& f) {
                 f.pingMedianMs, f.pingMaxMs);
     if (f.mainThreadCpuPercent >= 0)
         std::printf("  main thread %.1f %% CPU", f.mainThreadCpuPercent);
+    if (f.logPaintsPerSecond >= 0)
+        std::printf("  %.1f log paints/s", f.logPaintsPerSecond);
     std::printf("\n");
     std::fflush(stdout);
 }
@@ -394,6 +457,7 @@ int main(int argc, char** argv) {
     bool reference = false;
     bool portStatus = false;
     bool capture = false;
+    bool log = false;
     const char* onlyRate = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
@@ -404,6 +468,8 @@ int main(int argc, char** argv) {
             portStatus = true;
         else if (std::strcmp(argv[i], "--capture") == 0)
             capture = true;
+        else if (std::strcmp(argv[i], "--log") == 0)
+            log = true;
         else if (std::strcmp(argv[i], "--rate") == 0 && i + 1 < argc)
             onlyRate = argv[++i];
     }
@@ -421,6 +487,9 @@ int main(int argc, char** argv) {
 
     {
         TessavaneUnderTest tessavane;
+        // First, while the process holds nothing else, what the log holds once full.
+        if (log)
+            tessavane.MeasureFullLog(seconds);
         for (const Rate& rate : Rates) {
             if (!measured(rate))
                 continue;
@@ -434,6 +503,11 @@ int main(int argc, char** argv) {
                 tessavane.Capture(true);
                 Print("tessavane8+capture", rate, tessavane.Measure(rate, ping, seconds));
                 tessavane.Capture(false);
+            }
+            if (log && rate.bytesPerSecond > 0) {
+                tessavane.ShowLog(true);
+                Print("tessavane8+log", rate, tessavane.Measure(rate, ping, seconds));
+                tessavane.ShowLog(false);
             }
         }
         tessavane.MeasureLongText();

@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     sample.start(1);
     QElapsedTimer timer;
     timer.start();
-    StartFileSend(form, program.Capture, tools, path);
+    StartFileSend(form, program.Traffic.HandOver(), tools, path);
     RunUntil([&] { return !tools.FilePace; }, 120'000);
     const double seconds = timer.nsecsElapsed() / 1e9;
     std::printf("file of %lld MiB over a pseudo-terminal: %.1f MiB/s, at most %zu bytes queued; "

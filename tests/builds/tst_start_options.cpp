@@ -58,8 +58,10 @@ private slots:
         QCOMPARE(speed, 250000u);
     }
 
-    // --replay plays a capture into the window once it shows; --capture records from the start.
-    void captureAndReplayFromTheCommandLine() {
+    // --replay plays a capture into the window once it shows; --capture records from the start;
+    // --log opens the traffic log window, which shows the replay, then the session Open COM
+    // begins.
+    void captureReplayAndLogFromTheCommandLine() {
         PtyPair pty;
         QTemporaryDir dir;
         const QString replay = dir.filePath("earlier.capture");
@@ -70,14 +72,26 @@ private slots:
         earlier.close();
         const StartOptions options =
             Read({"tessavane8", "--capture", capture, "--replay", replay, "--replay-speed", "0",
-                  QString::fromStdString(pty.SlavePath())});
+                  "--log", QString::fromStdString(pty.SlavePath())});
         QCOMPARE(options.replaySpeed, 0.0);
+        QVERIFY(options.showLog);
         {
             Program program(MultiChannelBuild(), options);
             QTRY_COMPARE(program.Form1.ReceiveArea->Text(), QStringLiteral("4142"));
+            QVERIFY(program.LogWindow.isVisible());
+            const auto shown = [&program] {
+                program.LogWindow.SyncNow();
+                const auto& model = program.LogWindow.Model();
+                QStringList rows;
+                for (int row = 0; row < model.rowCount(); ++row)
+                    rows << model.index(row, TrafficLogModel::Hex).data().toString();
+                return rows;
+            };
+            QCOMPARE(shown(), QStringList{QStringLiteral("41 42")});
             program.Form1.Button10->click();
             QVERIFY(pty.Send("z"));
             QTRY_COMPARE(program.Form1.ReceiveArea->Text(), QStringLiteral("z"));
+            QCOMPARE(shown(), QStringList{QStringLiteral("7A")});
         }
         QFile recorded(capture);
         QVERIFY(recorded.open(QIODevice::ReadOnly));

@@ -6,8 +6,8 @@
 #include "builds/program.h"
 #include "exchange/capture_format.h"
 #include "app/exchange/capture_handlers.h"
-#include "tests/support/open_on_device.h"
 #include "tests/support/read_capture.h"
+#include "tests/support/open_on_device.h"
 #include "tests/support/process_memory.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/time_zone.h"
@@ -282,7 +282,7 @@ private slots:
             Form().Button6->click();
         StartCaptureInto(path);
         Form().Edit4->setText(hex ? QStringLiteral("55") : QStringLiteral("U"));
-        Form().Button12->click(); // a sent line, which the replay passes over
+        Form().Button12->click(); // a sent line, which the replay shows only in the log
         std::uint64_t sent = 0;
         for (const int count : {7, 2048, 1, 300}) {
             m_pty->Send(CountingBytes(count, qsizetype(sent)));
@@ -426,8 +426,8 @@ private slots:
         QVERIFY2(grownKiB < 64 * 1024, qPrintable(QString::number(grownKiB)));
     }
 
-    // A million sent lines, which the replay passes over, are read in turns: a key the user
-    // presses after the first block is handled long before the block after them.
+    // A million sent lines, which the replay hands only to the traffic log, are read in turns: a
+    // key the user presses after the first block is handled long before the block after them.
     void millionSentLinesLeaveTheWindowAnswering() {
         const QString path = m_dir.filePath(QStringLiteral("sent.capture"));
         {
@@ -444,8 +444,8 @@ private slots:
         replayed.Form2.hide();
         int played = 0;
         int playedWhenAnswered = -1;
-        replayed.Replay.SetDeliver([&](const CaptureRecord&, std::uint64_t) {
-            if (++played != 1)
+        replayed.Replay.SetDeliver([&](const CaptureRecord& line, std::uint64_t) {
+            if (line.direction != CaptureDirection::Received || ++played != 1)
                 return;
             // A key press posted as the window system posts it.
             QApplication::postEvent(replayed.Form1.Edit4, new QKeyEvent(QEvent::KeyPress, Qt::Key_A,

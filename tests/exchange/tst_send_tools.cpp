@@ -238,7 +238,7 @@ private slots:
         if (how != QStringLiteral("stop")) {
             // Far more than the pseudo-terminal holds, so that it is still being sent.
             const QString file = WriteFile(QStringLiteral("big.bin"), RandomBytes(8 << 20));
-            StartFileSend(Form(), m_program->Capture, Tools(), file);
+            StartFileSend(Form(), m_program->Traffic.HandOver(), Tools(), file);
             QTRY_VERIFY(Tools().FilePace && Tools().FilePace->QueuedBytes() > 0);
         }
         if (how == QStringLiteral("stop"))
@@ -331,7 +331,7 @@ private slots:
         QVERIFY2(m_program->Capture.Start(capture, reason), qPrintable(reason));
         QByteArray received;
         std::thread reader([&] { received = m_pty->Receive(bytes.size(), 60000); });
-        StartFileSend(Form(), m_program->Capture, Tools(), file);
+        StartFileSend(Form(), m_program->Traffic.HandOver(), Tools(), file);
         QVERIFY(!Tools().Window.SendFile->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!Tools().FilePace, 60000);
         reader.join();
@@ -357,7 +357,7 @@ private slots:
     void cancelSendsNoMoreAfterIt() {
         const QByteArray bytes = RandomBytes(4 << 20);
         const QString file = WriteFile(QStringLiteral("image.bin"), bytes);
-        StartFileSend(Form(), m_program->Capture, Tools(), file);
+        StartFileSend(Form(), m_program->Traffic.HandOver(), Tools(), file);
         // The far end reads nothing yet: the pseudo-terminal fills and the file waits.
         QTRY_VERIFY(Tools().FilePace && Tools().FilePace->QueuedBytes() > 0);
         QTest::qWait(100);

@@ -146,8 +146,9 @@ private slots:
         QCOMPARE(window.Model().rowCount(), 2);
     }
 
-    // Rows copied and saved as capture lines read back as the rows, and the hexadecimal and
-    // text forms copy what each row holds.
+    // Rows copied and saved as capture lines read back as the rows, a send longer than a
+    // capture line holds as several lines with its times, and the hexadecimal and text forms
+    // copy what each row holds.
     void copyAndSave() {
         TrafficLog log;
         Add(log, TrafficDirection::Sent, "AT\r");
@@ -162,6 +163,17 @@ private slots:
         window.Table->clearSelection();
         window.Table->selectRow(1);
         QCOMPARE(window.SelectedRows(TrafficLogWindow::Form::Text), QStringLiteral("OK"));
+        // The table shows control characters as their pictures; a copy holds them as they are.
+        QCOMPARE(window.Model().index(0, TrafficLogModel::Text).data().toString(),
+                 QStringLiteral("AT\u240D"));
+        window.Table->clearSelection();
+        window.Table->selectRow(0);
+        QCOMPARE(window.SelectedRows(TrafficLogWindow::Form::Text), QStringLiteral("AT\r"));
+        QByteArray run;
+        for (int i = 0; i < 3000; ++i)
+            run.append(static_cast<char>(i * 7));
+        Add(log, TrafficDirection::Sent, run);
+        window.SyncNow();
 
         QTemporaryDir dir;
         const QString path = dir.filePath("saved.capture");
@@ -177,18 +189,50 @@ private slots:
             QVERIFY2(ParseCaptureLine(line, record, problem.toStdString() = {}), line.c_str());
             records.push_back(record);
         }
-        QCOMPARE(records.size(), std::size_t{3});
-        const std::size_t rowOf[] = {0, 1, 3};
+        QCOMPARE(records.size(), std::size_t{5});
+        const std::size_t rowOf[] = {0, 1, 3, 4, 4};
         for (std::size_t i = 0; i < records.size(); ++i) {
             const TrafficLog::Row& row = log.At(rowOf[i]);
             QCOMPARE(records[i].wallUs, row.wallUs);
             QCOMPARE(records[i].sinceStartUs, row.monotonicUs - log.At(0).monotonicUs);
             QCOMPARE(records[i].direction == CaptureDirection::Received,
                      row.direction == TrafficDirection::Received);
-            const auto bytes = log.Bytes(rowOf[i]);
-            QVERIFY(records[i].bytes == std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+            if (i < 3) {
+                const auto bytes = log.Bytes(rowOf[i]);
+                QVERIFY(records[i].bytes == std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+            }
         }
+        QCOMPARE(records[3].bytes.size(), MaxLineBytes);
+        records[3].bytes.insert(records[3].bytes.end(), records[4].bytes.begin(),
+                                records[4].bytes.end());
+        QVERIFY(records[3].bytes == std::vector<std::uint8_t>(run.begin(), run.end()));
         QCOMPARE(window.SelectedRows(TrafficLogWindow::Form::CaptureLines).count(u'\n'), 0);
+    }
+
+    // A new session clears the log: the table and the search start again from its first row,
+    // also when more rows came than it held before the window caught up, and it follows again.
+    void clearedLogStartsAgain() {
+        TrafficLog log;
+        for (int i = 0; i < 3; ++i)
+            AddHex(log, TrafficDirection::Received, "01aa");
+        TrafficLogWindow window(log);
+        window.show();
+        window.SearchText->setText(QStringLiteral("AA"));
+        QTest::keyClick(window.SearchText, Qt::Key_Return);
+        QCOMPARE(window.Matches->text(), QStringLiteral("3 matches"));
+        window.Table->verticalScrollBar()->setValue(0);
+        window.Follow->setChecked(false);
+
+        log.Clear();
+        for (int i = 0; i < 5; ++i)
+            AddHex(log, TrafficDirection::Received, i % 2 ? "aa" : "02");
+        window.SyncNow();
+        QCOMPARE(window.Model().rowCount(), 5);
+        QCOMPARE(window.Model().index(0, TrafficLogModel::Hex).data().toString(),
+                 QStringLiteral("02"));
+        QCOMPARE(window.Matches->text(), QStringLiteral("2 matches"));
+        QVERIFY(window.Following());
+        QVERIFY(window.NewRows->text().isEmpty());
     }
 
     // When the budget drops the oldest rows, the table drops them too and says how many.

@@ -108,8 +108,12 @@ void TestDeviceCycles::lossAndReturnDuringAStream() {
             residentBefore = ProcStatusKiB("VmRSS");
         }
     }
-    const long grownKiB = ProcStatusKiB("VmRSS") - residentBefore;
-    qInfo("%d losses and returns; resident memory grew %ld KiB", Cycles, grownKiB);
+    // The traffic log keeps the session's blocks within a bound of its own.
+    const long logKiB = static_cast<long>(program.Log.Held() / 1024);
+    const long grownKiB = ProcStatusKiB("VmRSS") - residentBefore - logKiB;
+    qInfo("%d losses and returns; resident memory grew %ld KiB besides the %ld KiB the traffic "
+          "log holds",
+          Cycles, grownKiB, logKiB);
     QCOMPARE(OpenDescriptorCount(), descriptorsBefore);
     QVERIFY2(grownKiB < ScaledForBuild(16L, 256L) * 1024, qPrintable(QString::number(grownKiB)));
     QVERIFY(!OpenErrorReport());

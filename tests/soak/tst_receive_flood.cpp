@@ -94,11 +94,14 @@ void TestReceiveFlood::everyByteInOrderInBoundedMemory() {
         farEnd.join();
     }
     const double seconds = elapsed.elapsed() / 1000.0;
-    const qint64 peak = ProcStatusKiB("VmHWM");
+    // The traffic log keeps the newest blocks within a bound of its own, which it holds at the
+    // end of a flood larger than it.
+    const qint64 logKiB = static_cast<qint64>(program.Log.Held() / 1024);
+    const qint64 peak = ProcStatusKiB("VmHWM") - logKiB;
     qInfo("%lld MiB in %.1f s: %.1f MB/s through the window; resident %lld KiB before, peak %lld "
-          "KiB%s, at most %zu bytes in flight",
+          "KiB%s besides the %lld KiB the traffic log holds, at most %zu bytes in flight",
           FloodBytes / MiB, seconds, received / seconds / 1e6, residentBefore, peak,
-          peakReset ? "" : " (process peak)", mostInFlight);
+          peakReset ? "" : " (process peak)", logKiB, mostInFlight);
 
     QCOMPARE(received, FloodBytes);
     QCOMPARE(outOfOrder, qint64(0));

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/exchange/traffic_path.h"
+
+#include "app/exchange/traffic_log_window.h"
+#include "app/exchange/block_tip.h"
+#include "exchange/capture_replay.h"
+#include "exchange/capture_writer.h"
+#include "app/exchange/receive_data.h"
+#include "exchange/traffic_log.h"
+
+TrafficPath::TrafficPath(TForm1& form, WaveDisplay& display, BlockTip& tip, CaptureWriter& capture,
+                         TrafficLog& log, TrafficLogWindow& logWindow)
+    : m_form(form), m_display(display), m_tip(tip), m_capture(capture), m_log(log),
+      m_logWindow(logWindow) {}
+
+void TrafficPath::Begin() {
+    m_log.Clear();
+    m_sends = 0;
+    m_logWindow.LogChanged();
+}
+
+void TrafficPath::Pass(const TrafficBlock& block) {
+    if (block.direction == TrafficDirection::Sent) {
+        if (block.bytes.empty())
+            return;
+        TrafficBlock numbered = block;
+        numbered.number = ++m_sends;
+        return Route(numbered, QString());
+    }
+    Route(block, QString());
+}
+
+void TrafficPath::PassReplayed(const CaptureRecord& line, std::uint64_t number,
+                               const CaptureReplay& replay) {
+    Route({line.direction == CaptureDirection::Received ? TrafficDirection::Received
+                                                        : TrafficDirection::Sent,
+           number, line.wallUs, replay.StartedUs() + line.sinceStartUs, line.bytes},
+          replay.FileName());
+}
+
+TrafficHandOver TrafficPath::HandOver() {
+    return [this](const TrafficBlock& block) { Pass(block); };
+}
+
+void TrafficPath::Route(const TrafficBlock& block, const QString& replayedFrom) {
+    const bool received = block.direction == TrafficDirection::Received;
+    if (replayedFrom.isEmpty())
+        m_capture.Add(received ? CaptureDirection::Received : CaptureDirection::Sent, block.wallUs,
+                      block.monotonicUs, block.bytes.data(), block.bytes.size());
+    m_log.Append(block);
+    m_logWindow.LogChanged();
+    if (!received)
+        return;
+    m_tip.Shown(block, replayedFrom);
+    // Last, as it may throw: a block the window cannot show is still recorded.
+    Comm1ReceiveData(m_form, m_display, block.bytes.data(),
+                     static_cast<std::uint16_t>(block.bytes.size()));
+}
