@@ -3,7 +3,8 @@
 
 #include "exchange/wall_clock.h"
 
-#include <QMetaObject>
+#include <QCoreApplication>
+#include <QEvent>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,6 +24,9 @@
 #include <unistd.h>
 
 namespace {
+
+// Posted to the writer when a failure waits to be told on the GUI thread.
+const QEvent::Type FailureEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 // Records are queued back to back in blocks of this many bytes: a header, then the bytes.
 constexpr std::size_t BlockBytes = 64 * 1024;
@@ -188,9 +192,7 @@ bool CaptureWriter::Start(const QString& path, QString& reason) {
     session->fd = fd;
     const std::uint64_t generation = ++m_generation;
     session->failed = [this, generation, path](int error) {
-        const QString why = SystemReason(error, path);
-        QMetaObject::invokeMethod(
-            this, [this, generation, why] { Fail(generation, why); }, Qt::QueuedConnection);
+        PostFailure(generation, SystemReason(error, path));
     };
     try {
         std::thread([session] { session->Run(); }).detach();
@@ -283,9 +285,30 @@ void CaptureWriter::Add(CaptureDirection direction, std::int64_t wallUs, std::in
     }
     session.wake.notify_one();
     if (!failure.isEmpty())
-        QMetaObject::invokeMethod(
-            this, [this, generation = m_generation, failure] { Fail(generation, failure); },
-            Qt::QueuedConnection);
+        PostFailure(m_generation, failure);
+}
+
+void CaptureWriter::PostFailure(std::uint64_t generation, const QString& reason) {
+    std::lock_guard lock(m_failuresMutex);
+    m_failures.push_back({generation, reason});
+    QCoreApplication::postEvent(this, new QEvent(FailureEventType));
+}
+
+bool CaptureWriter::event(QEvent* event) {
+    std::vector<Failure> failures;
+    {
+        // The writer thread made the event and the failure under this lock. Qt's event queue
+        // hands them over safely, but under a lock ThreadSanitizer cannot see; taking ours
+        // before reading either makes the order visible to it.
+        std::lock_guard lock(m_failuresMutex);
+        if (event->type() == FailureEventType)
+            failures.swap(m_failures);
+    }
+    if (event->type() != FailureEventType)
+        return QObject::event(event);
+    for (const Failure& failure : failures)
+        Fail(failure.generation, failure.reason);
+    return true;
 }
 
 void CaptureWriter::Fail(std::uint64_t generation, const QString& reason) {

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 // Writes a capture file (see capture_format.h) off the GUI thread. Add() only copies the bytes
 // into blocks of memory; a thread of its own formats and writes whole lines, so that a capture of
@@ -56,6 +58,10 @@ public:
 signals:
     void Failed(const QString& path, const QString& reason);
 
+protected:
+    // Tells the failures posted by PostFailure().
+    bool event(QEvent* event) override;
+
 private:
     struct Session;
     // Ends the capture, waiting up to `wait` for the last lines; false when they were not
@@ -63,9 +69,18 @@ private:
     bool Finish(std::chrono::milliseconds wait);
     // Ends the capture of `generation` if it still runs and tells why.
     void Fail(std::uint64_t generation, const QString& reason);
+    // Has Fail() called on the GUI thread; from any thread.
+    void PostFailure(std::uint64_t generation, const QString& reason);
+
+    struct Failure {
+        std::uint64_t generation;
+        QString reason;
+    };
 
     std::shared_ptr<Session> m_session; // shared with the writer thread
     QString m_path;
     std::uint64_t m_generation = 0; // counts the captures started
     std::int64_t m_startUs = 0;     // monotonic microseconds when the capture began
+    std::mutex m_failuresMutex;
+    std::vector<Failure> m_failures; // posted, not yet told; guarded by m_failuresMutex
 };
