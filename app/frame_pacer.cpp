@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/frame_pacer.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QScreen>
 #include <QWidget>
 
@@ -17,24 +19,45 @@ int FrameIntervalMs(const QWidget& widget) {
 
 } // namespace
 
-FramePacer::FramePacer(const QWidget& shownOn, std::function<void()> refresh)
-    : m_shownOn(shownOn), m_refresh(std::move(refresh)) {
+FramePacer::FramePacer(QWidget& painted, std::function<void()> refresh)
+    : m_painted(painted), m_refresh(std::move(refresh)) {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &FramePacer::RefreshNow);
+    painted.installEventFilter(this);
 }
 
 void FramePacer::Request() {
     if (m_timer.isActive())
         return;
-    const qint64 interval = std::max<qint64>(FrameIntervalMs(m_shownOn), 4 * m_lastRefreshMs);
+    // The frame in progress may not have been painted yet: the one before stands in for it.
+    const qint64 frameNs = std::max(m_frameNs, m_lastFrameNs);
+    const qint64 budgeted = std::llround(frameNs / 1e6 / FrameBudget);
+    const qint64 interval = std::clamp<qint64>(budgeted, FrameIntervalMs(m_painted),
+                                               std::max(FrameIntervalMs(m_painted),
+                                                        1000 / MinimumFrameRate));
     const qint64 since = m_sinceRefresh.isValid() ? m_sinceRefresh.elapsed() : interval;
     m_timer.start(static_cast<int>(std::max<qint64>(0, interval - since)));
 }
 
 void FramePacer::RefreshNow() {
     m_timer.stop();
+    m_lastFrameNs = m_frameNs;
     m_sinceRefresh.start();
     m_refresh();
-    m_lastRefreshMs = m_sinceRefresh.elapsed();
+    m_frameNs = m_sinceRefresh.nsecsElapsed();
+}
+
+// Paints the widget from here, to time it: the event goes through the widget's other filters
+// and to the widget once, as it would have.
+bool FramePacer::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Paint || m_timingPaint)
+        return false;
+    m_timingPaint = true;
+    QElapsedTimer paint;
+    paint.start();
+    QCoreApplication::sendEvent(watched, event);
+    m_frameNs += paint.nsecsElapsed();
+    m_timingPaint = false;
+    return true;
 }

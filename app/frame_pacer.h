@@ -9,19 +9,28 @@
 
 class QWidget;
 
-// Runs a refresh of something shown on screen at most once per screen frame. The first request
-// after a quiet spell runs it on the next turn of the event loop; requests that come faster wait
-// for the next frame, and any number of them run it once. A refresh that turns slow (many long
-// chart series, a loaded machine) is followed by a repaint of about half its cost again, so the
-// pace slows to four times its cost: the screen then shows fewer frames, but the work that
-// changes what is shown, and the user's input, are not held up.
+// Runs a refresh of something shown on screen at most once per screen frame, and within a budget.
+// The first request after a quiet spell runs it on the next turn of the event loop; requests that
+// come faster wait for the next frame, and any number of them run it once.
 //
-// The widget tells the screen whose refresh rate sets the pace (60 Hz where it reports none).
-// Main thread only.
+// What a frame costs is measured: the refresh and the paints of the widget that shows it, until
+// the next refresh. Frames then come no more often than lets them take FrameBudget of the main
+// thread's time, however fast requests come, but at least MinimumFrameRate times a second: a
+// stream of blocks costs the same few frames a second whatever its rate, a costly picture is
+// shown less often, and a machine too loaded to paint quickly slows the pace as well, so that the
+// work that changes what is shown, and the user's input, are not held up.
+//
+// The widget tells the screen whose refresh rate sets the fastest pace (60 Hz where it reports
+// none). Main thread only.
 class FramePacer : public QObject {
     Q_OBJECT
 public:
-    FramePacer(const QWidget& shownOn, std::function<void()> refresh);
+    // The share of the main thread's time an area's frames may take.
+    static constexpr double FrameBudget = 0.02;
+    static constexpr int MinimumFrameRate = 4;
+
+    // painted: the widget that shows what the refresh changes, which must outlive the pacer.
+    FramePacer(QWidget& painted, std::function<void()> refresh);
 
     // Asks for a refresh at the next frame.
     void Request();
@@ -29,10 +38,15 @@ public:
     void RefreshNow();
     bool Pending() const { return m_timer.isActive(); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    const QWidget& m_shownOn;
+    QWidget& m_painted;
     std::function<void()> m_refresh;
     QTimer m_timer;
     QElapsedTimer m_sinceRefresh; // started when the last refresh began
-    qint64 m_lastRefreshMs = 0;   // how long it took
+    qint64 m_frameNs = 0;         // the frame since the last refresh began: refresh and paints
+    qint64 m_lastFrameNs = 0;     // the whole frame before it
+    bool m_timingPaint = false;
 };
