@@ -24,7 +24,10 @@ FramePacer::FramePacer(QWidget& painted, std::function<void()> refresh)
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &FramePacer::RefreshNow);
+    // A window paints and flushes what changed in it in one pass, on an update request.
     painted.installEventFilter(this);
+    if (painted.window() != &painted)
+        painted.window()->installEventFilter(this);
 }
 
 void FramePacer::Request() {
@@ -33,9 +36,9 @@ void FramePacer::Request() {
     // The frame in progress may not have been painted yet: the one before stands in for it.
     const qint64 frameNs = std::max(m_frameNs, m_lastFrameNs);
     const qint64 budgeted = std::llround(frameNs / 1e6 / FrameBudget);
-    const qint64 interval = std::clamp<qint64>(budgeted, FrameIntervalMs(m_painted),
-                                               std::max(FrameIntervalMs(m_painted),
-                                                        1000 / MinimumFrameRate));
+    const int screenFrame = FrameIntervalMs(m_painted);
+    const qint64 interval =
+        std::clamp<qint64>(budgeted, screenFrame, std::max(screenFrame, 1000 / MinimumFrameRate));
     const qint64 since = m_sinceRefresh.isValid() ? m_sinceRefresh.elapsed() : interval;
     m_timer.start(static_cast<int>(std::max<qint64>(0, interval - since)));
 }
@@ -46,18 +49,29 @@ void FramePacer::RefreshNow() {
     m_sinceRefresh.start();
     m_refresh();
     m_frameNs = m_sinceRefresh.nsecsElapsed();
+    m_awaitingPaint = true;
 }
 
-// Paints the widget from here, to time it: the event goes through the widget's other filters
-// and to the widget once, as it would have.
+// Passes the window's update requests on from here while a refresh awaits its paint, to time the
+// paint and flush they bring: the event goes through the window's other filters and to the window
+// once, as it would have. The pass that paints the widget is the frame's.
 bool FramePacer::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::Paint || m_timingPaint)
+    if (event->type() == QEvent::Paint && watched == &m_painted) {
+        m_paintSeen = true;
+        return false;
+    }
+    if (event->type() != QEvent::UpdateRequest || watched != m_painted.window() ||
+        !m_awaitingPaint || m_timingPaint)
         return false;
     m_timingPaint = true;
-    QElapsedTimer paint;
-    paint.start();
+    m_paintSeen = false;
+    QElapsedTimer pass;
+    pass.start();
     QCoreApplication::sendEvent(watched, event);
-    m_frameNs += paint.nsecsElapsed();
+    if (m_paintSeen) {
+        m_frameNs += pass.nsecsElapsed();
+        m_awaitingPaint = false;
+    }
     m_timingPaint = false;
     return true;
 }

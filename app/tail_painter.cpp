@@ -12,13 +12,12 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 // A line edit keeps this much room between its contents' edges and the text.
 constexpr int HorizontalMargin = 2;
-// The end is laid out from this many characters back, twice as many while that falls short.
-constexpr qsizetype FirstLength = 256;
 // Characters wholly left of the box before the first one shown: their shaping may differ from the
 // whole text's at the cut (kerning, joining), and they are not seen.
 constexpr int HiddenCharacters = 8;
@@ -148,16 +147,20 @@ TailPainter::Geometry TailPainter::Measure() const {
 
 bool TailPainter::LayOutEnd(int width) {
     const QString text = m_edit.text();
-    if (m_laidOutFrom && text == *m_laidOutFrom && m_edit.font() == m_laidOutFont &&
-        width == m_laidOutWidth)
+    const QFont font = m_edit.font();
+    if (m_laidOutFrom && text == *m_laidOutFrom && font == m_laidOutFont && width == m_laidOutWidth)
         return true;
     m_laidOutFrom.reset(); // until a part is laid out
     if (AnyReordering(text))
         return false;
+    if (font != m_laidOutFont || m_advance <= 0)
+        m_advance = std::max(1, m_edit.fontMetrics().averageCharWidth());
     QTextOption option;
     option.setTextDirection(Qt::LeftToRight);
     option.setFlags(QTextOption::IncludeTrailingSpaces);
-    for (qsizetype length = std::min(text.size(), FirstLength);; length *= 2) {
+    // As many characters as the box holds of the width the last part's had, and some to hide.
+    qsizetype length = 2 * HiddenCharacters + static_cast<qsizetype>(std::ceil(width / m_advance));
+    for (;; length *= 2) {
         qsizetype start = std::max<qsizetype>(0, text.size() - length);
         if (start > 0 && text[start].isLowSurrogate())
             --start;
@@ -166,19 +169,22 @@ bool TailPainter::LayOutEnd(int width) {
             return false; // a tab stop counts from the start of the text
         m_layout.clearLayout();
         m_layout.setText(DisplayText(part));
-        m_layout.setFont(m_edit.font());
+        m_layout.setFont(font);
         m_layout.setTextOption(option);
         m_layout.beginLayout();
         QTextLine line = m_layout.createLine();
         m_layout.endLayout();
+        if (!part.isEmpty() && line.naturalTextWidth() > 0)
+            m_advance = line.naturalTextWidth() / static_cast<qreal>(part.size());
         // Enough when the part holds the whole text, or reaches past the box's left edge.
-        const qreal boxLeft = line.cursorToX(static_cast<int>(part.size())) - width + 1;
-        if (start == 0 || line.xToCursor(boxLeft) >= HiddenCharacters) {
+        const qreal endX = line.cursorToX(static_cast<int>(part.size()));
+        if (start == 0 || line.xToCursor(endX - width + 1) >= HiddenCharacters) {
             m_laidOutFrom = text;
-            m_laidOutFont = m_edit.font();
+            m_laidOutFont = font;
             m_laidOutWidth = width;
             m_laidOutLength = static_cast<int>(part.size());
-            m_boundingHeight = m_edit.fontMetrics().boundingRect(part).height();
+            m_line = {qRound(endX), qRound(line.naturalTextWidth()) + 1, qRound(line.ascent()),
+                      m_edit.fontMetrics().boundingRect(part).height()};
             return true;
         }
     }
@@ -192,16 +198,13 @@ void TailPainter::Paint(const Geometry& geometry) {
     painter.setClipRect(contents);
 
     const QFontMetrics metrics = m_edit.fontMetrics();
-    const int height = std::max(m_boundingHeight, metrics.height());
+    const int height = std::max(m_line.boundingHeight, metrics.height());
     const QRect lineRect(contents.x() + HorizontalMargin,
                          contents.y() + (contents.height() - height + 1) / 2, geometry.lineWidth,
                          height);
-    const QTextLine line = m_layout.lineAt(0);
-    const int cursorX = qRound(line.cursorToX(m_laidOutLength));
-    const int widthUsed = qRound(line.naturalTextWidth()) + 1;
-    const int scroll = widthUsed <= lineRect.width() ? 0 : cursorX - lineRect.width() + 1;
-    const QPoint topLeft =
-        lineRect.topLeft() - QPoint(scroll, qRound(line.ascent()) - metrics.ascent());
+    const int scroll =
+        m_line.widthUsed <= lineRect.width() ? 0 : m_line.cursorX - lineRect.width() + 1;
+    const QPoint topLeft = lineRect.topLeft() - QPoint(scroll, m_line.ascent - metrics.ascent());
     painter.setPen(m_edit.palette().text().color());
     m_layout.draw(&painter, topLeft, {}, contents);
 }

@@ -65,5 +65,12 @@ private:
     QFont m_laidOutFont;
     int m_laidOutWidth = -1;
     int m_laidOutLength = 0;
-    int m_boundingHeight = 0; // of the part laid out, as the edit measures its text
+    qreal m_advance = 0; // the mean width of a character of the last part laid out
+    // The measures of the part laid out that place it, as the edit takes them from its text.
+    struct LineMeasures {
+        int cursorX = 0; // where the cursor at the end stands
+        int widthUsed = 0;
+        int ascent = 0;
+        int boundingHeight = 0;
+    } m_line;
 };

@@ -40,7 +40,7 @@ private slots:
         QTest::addColumn<int>("fewest");
         QTest::addColumn<int>("most");
         // 800 ms of requests every millisecond. A cheap frame comes with the screen's frames;
-        // a frame that paints for 10 ms would be allowed one per 500 ms by the budget and gets
+        // a frame that paints for 10 ms would be allowed one a second by the budget and gets
         // the least rate, one per 250 ms: the first at once, then up to three more.
         QTest::newRow("cheap") << 0 << 8 << 60;
         QTest::newRow("costly") << 10 << 2 << 4;
