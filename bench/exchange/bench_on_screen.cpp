@@ -11,7 +11,9 @@
 // the main thread's own processor time.
 //
 // With --reference, GTKTerm (if installed) is measured the same way in the same run, given its
-// pseudo-terminal on the command line, so that the figures can be read as ratios. With
+// pseudo-terminal on the command line, so that the figures can be read as ratios; what it took
+// from the line counts as shown once it has worked through it (a flood leaves it busy long after
+// the stream ends). With
 // --port-status each rate is measured a third time with the plot and the port status window open
 // ("tessavane8+status"); with --capture each steady rate a third time with the plot while
 // everything received is captured into a file ("tessavane8+capture"); --rate NAME measures only
@@ -51,6 +53,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -71,6 +74,11 @@ struct Rate {
     double bytesPerSecond; // 0: flat out; below 0: no stream
 
     bool Streams() const { return bytesPerSecond >= 0; }
+    // A window is pinged every 50 ms while it shows a stream; an idle one once a second, so that
+    // its idle figure is its own and not the pings'.
+    std::chrono::milliseconds PingPeriod() const {
+        return std::chrono::milliseconds(Streams() ? 50 : 1000);
+    }
 };
 // 11.5 KB/s is a sensor at 115200 baud, 1.2 MB/s a line at 12 Mbaud.
 constexpr Rate Rates[] = {{"idle", -1},        {"11.5 KB/s", 11.5e3}, {"92 KB/s", 92e3},
@@ -179,14 +187,22 @@ public:
         form.Button10->click(); // Open COM on COM1, 19200
         form.Button6->click();  // COM-16
         m_program.Form2.hide();
-        // Every block is checked against the counting pattern on its way to the window.
+        // Every block is checked against the counting pattern on its way to the window, as a
+        // whole where it follows the pattern (so that the check costs next to nothing), byte by
+        // byte where it does not.
+        for (std::size_t i = 0; i < m_pattern.size(); ++i)
+            m_pattern[i] = static_cast<std::uint8_t>(i % FloodPeriod);
         TReceiveDataEvent show = form.Comm1.OnReceiveData;
         form.Comm1.OnReceiveData = [this, show](TComm& comm, const std::uint8_t* bytes,
                                                 std::uint16_t length) {
-            for (std::uint16_t i = 0; i < length; ++i) {
-                if (bytes[i] != m_expected)
-                    ++m_lost;
-                m_expected = (bytes[i] + 1) % FloodPeriod;
+            if (std::memcmp(bytes, m_pattern.data() + m_expected, length) == 0) {
+                m_expected = (m_expected + length) % FloodPeriod;
+            } else {
+                for (std::uint16_t i = 0; i < length; ++i) {
+                    if (bytes[i] != m_expected)
+                        ++m_lost;
+                    m_expected = (bytes[i] + 1) % FloodPeriod;
+                }
             }
             m_received += length;
             show(comm, bytes, length);
@@ -243,7 +259,7 @@ public:
         pthread_getcpuclockid(pthread_self(), &mainThreadClock);
         const double mainBefore = ThreadCpuSeconds(mainThreadClock);
         const double cpuBefore = ProcessCpuSeconds();
-        ping.Start(static_cast<xcb_window_t>(form.winId()), std::chrono::milliseconds(50));
+        ping.Start(static_cast<xcb_window_t>(form.winId()), rate.PingPeriod());
         std::atomic<std::uint64_t> written{0};
         std::vector<double> roundTrips;
         QEventLoop measuring;
@@ -311,6 +327,7 @@ private:
     std::atomic<std::uint64_t> m_received{0};
     std::uint64_t m_lost = 0;
     int m_expected = 0;
+    std::array<std::uint8_t, 2048 + FloodPeriod> m_pattern{}; // the pattern from any of its bytes
 };
 
 // GTKTerm in its own process, given its pseudo-terminal first (in its configuration and on its
@@ -377,14 +394,16 @@ public:
         std::optional<PacedFlood> flood;
         if (rate.Streams())
             flood.emplace(m_pty.master, rate.bytesPerSecond);
-        ping.Start(*m_window, std::chrono::milliseconds(50));
+        ping.Start(*m_window, rate.PingPeriod());
         usleep(static_cast<useconds_t>(seconds) * 1000000);
         const std::vector<double> roundTrips = ping.Stop();
         const std::uint64_t written = flood ? flood->Stop() : 0;
-        figures.cpuPercent = 100.0 * (ChildCpuSeconds(m_pid) - cpuBefore) / seconds;
-        // GTKTerm's view cannot be checked byte by byte; what it took from the line stands for
-        // what it showed.
-        figures.shownBytesPerSecond = static_cast<double>(written) / seconds;
+        const double cpuAfter = ChildCpuSeconds(m_pid);
+        figures.cpuPercent = 100.0 * (cpuAfter - cpuBefore) / seconds;
+        // GTKTerm's view cannot be checked byte by byte. It shows what it took from the line once
+        // it has worked through it: the time it stays busy after the stream ends counts.
+        figures.shownBytesPerSecond =
+            static_cast<double>(written) / (seconds + BusySeconds(cpuAfter));
         figures.rssPeakMiB = ChildResidentMiB(m_pid, "VmHWM");
         figures.pingMedianMs = Percentile(roundTrips, 0.5);
         figures.pingP99Ms = Percentile(roundTrips, 0.99);
@@ -394,6 +413,21 @@ public:
     }
 
 private:
+    // How long GTKTerm goes on using a fifth of a core or more, from now and its processor time
+    // now, in steps of 200 ms (two minutes at most).
+    double BusySeconds(double cpuNow) const {
+        constexpr double Step = 0.2;
+        double busy = 0;
+        for (double last = cpuNow; busy < 120; busy += Step) {
+            usleep(static_cast<useconds_t>(Step * 1e6));
+            const double now = ChildCpuSeconds(m_pid);
+            if (now - last < Step / 5)
+                break;
+            last = now;
+        }
+        return busy;
+    }
+
     RawPty m_pty;
     QTemporaryDir m_home;
     pid_t m_pid = -1;
