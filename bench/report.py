@@ -108,57 +108,77 @@ for label, value in rows:
 
 
 def on_screen(program):
-    """The on-screen figures of one program, by stream."""
+    """The on-screen figures of one program (a name as printed, matched exactly), by stream."""
     figures = {}
     for line in text("on_screen").splitlines():
-        found = re.match(rf"{program}\s+(.+?)\s+([\d.]+) MB/s shown\s+(\d+) lost\s+([\d.]+) % CPU"
+        found = re.match(rf"{re.escape(program)}\s+(.+?)\s+([\d.]+) MB/s shown\s+(\d+) lost"
+                         rf"\s+([\d.]+) % CPU"
                          rf"(?:\s+([\d.]+) area paints/s\s+([\d.]+) chart paints/s)?"
-                         rf"\s+RSS ([\d.]+) -> ([\d.]+) MiB\s+answer ([\d.]+) / ([\d.]+) ms", line)
+                         rf"\s+RSS ([\d.]+) -> ([\d.]+) MiB"
+                         rf"\s+answer ([\d.]+) / ([\d.]+) / ([\d.]+) ms", line)
         if found:
             figures[found[1]] = found
     return figures
 
 
-ours, theirs = on_screen("tessavane8"), on_screen("gtkterm")
-if ours:
-    print("\nOn screen (Xvfb, xcb): tessavane8 in COM-16 with wave mode 单字节自动, GTKTerm 1.2.1 in its"
-          " default view, the same stream into each\n")
-    print("| Stream | Shown, lost | CPU | Paints/s (area, chart) | Resident memory | Answer (median / max) "
-          "| GTKTerm shown | GTKTerm CPU | GTKTerm answer | CPU, and rate, against GTKTerm |")
-    print("|---|---|---|---|---|---|---|---|---|---|")
-    for stream, f in ours.items():
-        g = theirs.get(stream)
-        reference = ("| — | — | — | — |" if g is None else
-                     f"| {float(g[2]):.2f} MB/s | {g[4]} % | {g[9]} / {g[10]} ms "
-                     f"| {float(f[4]) / max(float(g[4]), 0.1):.2f} x CPU, "
-                     f"{float(f[2]) / max(float(g[2]), 1e-6):.2f} x rate |")
-        print(f"| {stream} | {float(f[2]):.2f} MB/s, {f[3]} lost | {f[4]} % | {f[5]}, {f[6]} "
-              f"| {f[7]} → {f[8]} MiB | {f[9]} / {f[10]} ms {reference}")
-    captured = on_screen(r"tessavane8\+capture").get("1.2 MB/s")
-    plain = ours.get("1.2 MB/s")
-    main_cpu = r"main thread ([\d.]+) % CPU"
-    if captured and plain and re.search(main_cpu, captured.string) and re.search(main_cpu, plain.string):
-        before = float(re.search(main_cpu, plain.string)[1])
-        after = float(re.search(main_cpu, captured.string)[1])
-        print(f"\nCapturing everything received at 1.2 MB/s into a file: main thread {before:.1f} % "
-              f"→ {after:.1f} % of one core ({after - before:+.1f} %), whole process {plain[4]} % → "
-              f"{captured[4]} %, {captured[3]} bytes lost.")
-    logged = on_screen(r"tessavane8\+log")
+def answer(f):
+    return f"{f[9]} / {f[10]} / {f[11]} ms"
+
+
+def main_cpu(f):
+    found = re.search(r"main thread ([\d.]+) % CPU", f.string)
+    return float(found[1]) if found else None
+
+
+hex_only, plot, theirs = on_screen("tessavane8"), on_screen("tessavane8+plot"), on_screen("gtkterm")
+if plot:
+    print("\nOn screen (Xvfb, xcb), the same stream into each: tessavane8 in COM-16 without the plot "
+          "(wave mode 无波形显示) and with it (单字节0-255), GTKTerm 1.2.1 in its default view. CPU: "
+          "the whole program, one core = 100 %; frames: paints per second of the Receive Data Area and "
+          "of the chart; answer: a window-manager ping's round trip, median / 99th percentile / "
+          "maximum\n")
+    print("| Stream | tessavane8 CPU | with the plot: CPU | frames/s | GTKTerm CPU "
+          "| with the plot ÷ GTKTerm | answer, with the plot | answer, GTKTerm |")
+    print("|---|---|---|---|---|---|---|---|")
+    for stream, f in plot.items():
+        h, g = hex_only.get(stream), theirs.get(stream)
+        ratio = "—" if g is None else f"**{float(f[4]) / max(float(g[4]), 0.1):.2f}**"
+        print(f"| {stream} | {h[4] + ' %' if h else '—'} | {f[4]} % | {f[5]}, {f[6]} "
+              f"| {g[4] + ' %' if g else '—'} | {ratio} | {answer(f)} "
+              f"| {answer(g) if g else '—'} |")
+    flat, flat_hex, flat_theirs = plot.get("flat out"), hex_only.get("flat out"), theirs.get("flat out")
+    if flat and flat_hex and flat_theirs:
+        print(f"\nFlat out, every byte shown and checked in order: tessavane8 {float(flat_hex[2]):.1f} "
+              f"MB/s without the plot, {float(flat[2]):.1f} MB/s with it ({flat[3]} bytes lost); "
+              f"GTKTerm took {float(flat_theirs[2]):.1f} MB/s from the line: "
+              f"{float(flat[2]) / max(float(flat_theirs[2]), 1e-6):.1f} × GTKTerm's rate with the plot.")
+    load = re.findall(r"^load average ([\d.]+)", text("on_screen"), re.MULTILINE)
+    if len(load) == 2:
+        print(f"\nLoad average (1 minute) of the machine: {load[0]} before, {load[1]} after.")
+    memory = [float(f[8]) for f in list(plot.values()) + list(hex_only.values())]
+    print(f"\nResident memory of tessavane8 throughout: at most {max(memory):.1f} MiB.")
+    captured, plain = on_screen("tessavane8+capture").get("1.2 MB/s"), plot.get("1.2 MB/s")
+    if captured and plain and main_cpu(captured) is not None and main_cpu(plain) is not None:
+        before, after = main_cpu(plain), main_cpu(captured)
+        print(f"\nCapturing everything received at 1.2 MB/s into a file, with the plot: main thread "
+              f"{before:.1f} % → {after:.1f} % of one core ({after - before:+.1f} %), whole process "
+              f"{plain[4]} % → {captured[4]} %, {captured[3]} bytes lost.")
+    logged = on_screen("tessavane8+log")
     if logged:
-        print("\nWith the traffic log window open beside the main window and following (the ping "
-              "sent to the log window)\n")
+        print("\nWith the plot and the traffic log window open beside the main window and "
+              "following (the ping sent to the log window)\n")
         print("| Stream | CPU, log closed → open | Ratio | Main thread, closed → open | Answer "
-              "(median / max) | Log paints/s |")
+              "(median / 99th percentile / max) | Log paints/s |")
         print("|---|---|---|---|---|---|")
         for stream, f in logged.items():
-            p = ours.get(stream)
+            p = plot.get(stream)
             if p is None:
                 continue
-            main = [re.search(main_cpu, x.string) for x in (p, f)]
+            main = [main_cpu(x) for x in (p, f)]
             paints = re.search(r"([\d.]+) log paints/s", f.string)
             print(f"| {stream} | {p[4]} % → {f[4]} % | {float(f[4]) / max(float(p[4]), 0.1):.2f} x "
-                  f"| {main[0][1] if main[0] else '—'} % → {main[1][1] if main[1] else '—'} % "
-                  f"| {f[9]} / {f[10]} ms | {paints[1] if paints else '—'} |")
+                  f"| {main[0] if main[0] is not None else '—'} % → {main[1] if main[1] is not None else '—'} % "
+                  f"| {answer(f)} | {paints[1] if paints else '—'} |")
     full = re.search(r"filled in ([\d.]+) s, then (\d+) s more: RSS ([\d.]+) -> ([\d.]+) MiB \(peak "
                      r"when full\) -> ([\d.]+) MiB \(peak\), grew ([\d.]+) MiB; the log holds "
                      r"([\d.]+) MiB of its ([\d.]+) MiB budget in (\d+) rows, (\d+) rows dropped",

@@ -14,6 +14,17 @@
 #include <algorithm>
 #include <span>
 
+namespace {
+
+// The caption stays as it is while blocks keep coming in one display: setting a line edit's
+// text, even the same, clears its selection and repaints it.
+void ShowCaption(QLineEdit& edit, const QString& caption) {
+    if (edit.text() != caption)
+        edit.setText(caption);
+}
+
+} // namespace
+
 void Comm1ReceiveData(TForm1& form, WaveDisplay& display, const std::uint8_t* buffer,
                       std::uint16_t bufferLength) {
     const WaveMode waveMode = ReadWaveMode(form);
@@ -25,10 +36,10 @@ void Comm1ReceiveData(TForm1& form, WaveDisplay& display, const std::uint8_t* bu
                         form.Profile().dealsChannels);
 
     if (IsCharacterForm(form.Button6->text())) {
-        form.Edit3->setText(QStringLiteral("Receive Data By COM-10"));
+        ShowCaption(*form.Edit3, QStringLiteral("Receive Data By COM-10"));
         form.ReceiveArea->Show(DecodeAnsi(buffer, length));
     } else {
-        form.Edit3->setText(QStringLiteral("Receive Data By COM-16"));
+        ShowCaption(*form.Edit3, QStringLiteral("Receive Data By COM-16"));
         form.ReceiveArea->Show(HexForm(buffer, length));
     }
 }

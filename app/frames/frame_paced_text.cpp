@@ -5,7 +5,8 @@
 #include <QLineEdit>
 
 FramePacedText::FramePacedText(QLineEdit& edit)
-    : QObject(&edit), m_edit(edit), m_pacer(edit, [this] { Flush(); }) {
+    : QObject(&edit), m_edit(edit), m_tail(*new TailPainter(edit)),
+      m_pacer(edit, [this] { Flush(); }) {
     edit.installEventFilter(this);
     connect(&edit, &QLineEdit::textChanged, this, [this] {
         if (!m_putting)
@@ -27,6 +28,7 @@ void FramePacedText::Flush() {
     if (!m_waiting)
         return;
     m_putting = true;
+    m_tail.Engage(); // before the text goes in, which the edit then does not lay out
     m_edit.setText(*m_waiting);
     m_putting = false;
     m_waiting.reset();
@@ -44,6 +46,7 @@ bool FramePacedText::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Drop:
     case QEvent::ShortcutOverride:
         Flush();
+        m_tail.Release();
         break;
     default:
         break;

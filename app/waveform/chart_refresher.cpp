@@ -13,11 +13,13 @@
 #include <utility>
 
 ChartRefresher::ChartRefresher(WaveChart chart)
-    : m_chart(std::move(chart)), m_shownSeries(m_chart.series.size(), 0) {}
+    : m_chart(std::move(chart)), m_shownSeries(m_chart.series.size(), 0),
+      m_shownValues(m_chart.series.size()) {}
 
 bool ChartRefresher::Show(const PlotModel& model) {
     if (model.Revision() == m_shownRevision)
         return false;
+    bool changed = false;
     const int seriesCount = std::min(model.SeriesCount(), static_cast<int>(m_chart.series.size()));
     for (int k = 0; k < seriesCount; ++k) {
         const auto index = static_cast<std::size_t>(k);
@@ -25,17 +27,25 @@ bool ChartRefresher::Show(const PlotModel& model) {
         if (revision == m_shownSeries[index])
             continue;
         const std::vector<std::int32_t>& values = model.Values(k);
+        m_shownSeries[index] = revision;
+        // A series that would show the same (a device repeating itself, an empty series
+        // cleared again) is neither filled nor drawn again.
+        if (values == m_shownValues[index])
+            continue;
+        m_shownValues[index] = values;
+        changed = true;
         QList<QPointF> points;
         points.reserve(static_cast<qsizetype>(values.size()));
         for (std::size_t x = 0; x < values.size(); ++x)
             points.append(QPointF(static_cast<double>(x), values[x]));
         m_chart.series[index]->replace(points);
-        m_shownSeries[index] = revision;
     }
+    const AxisRange valueRange = m_valueRange;
+    const AxisRange indexRange = m_indexRange;
     ShowValueAxis(model);
     ShowIndexAxis(model);
     m_shownRevision = model.Revision();
-    return true;
+    return changed || valueRange != m_valueRange || indexRange != m_indexRange;
 }
 
 void ChartRefresher::RestoreAxes() {

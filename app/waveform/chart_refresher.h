@@ -8,8 +8,8 @@
 
 class PlotModel;
 
-// Copies a plot model onto the chart: each series that changed since the last call gets the
-// model's values in one replace(), and both axes are set (the value axis to the fixed range, or
+// Copies a plot model onto the chart: each series whose values changed since the last call gets
+// the model's values in one replace(), and both axes are set (the value axis to the fixed range, or
 // to the lowest and highest value of all series when automatic; the index axis to the longest
 // series). Follows one model for its whole life. Main thread only.
 class ChartRefresher {
@@ -18,7 +18,7 @@ public:
 
     const WaveChart& Chart() const { return m_chart; }
 
-    // Brings the chart up to the model; false when the model had not changed.
+    // Brings the chart up to the model; false when the chart shows the same as before.
     bool Show(const PlotModel& model);
 
     // Sets both axes again as the last Show set them, after something else (a zoom) moved them.
@@ -28,6 +28,7 @@ public:
     struct AxisRange {
         double low = 0;
         double high = 1;
+        bool operator==(const AxisRange&) const = default;
     };
     const AxisRange& ValueRange() const { return m_valueRange; }
     const AxisRange& IndexRange() const { return m_indexRange; }
@@ -41,5 +42,6 @@ private:
     AxisRange m_valueRange; // as SetUpWaveChart leaves both axes
     AxisRange m_indexRange;
     std::vector<std::uint64_t> m_shownSeries;  // model revision each series last showed
+    std::vector<std::vector<std::int32_t>> m_shownValues; // the values each series shows
     std::uint64_t m_shownRevision = 0;
 };

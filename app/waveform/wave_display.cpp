@@ -28,7 +28,7 @@ std::pair<double, double> Span(double a, double b, double widest) {
 
 WaveDisplay::WaveDisplay(QChartView& view, int seriesCount, int lineWidth)
     : m_view(view), m_refresher(SetUpWaveChart(view, seriesCount, lineWidth)), m_model(seriesCount),
-      m_pacer(view, [this] { OnFrame(); }), m_mark(view), m_mouse(view, *this) {}
+      m_pacer(*view.viewport(), [this] { OnFrame(); }), m_mark(view), m_mouse(view, *this) {}
 
 void WaveDisplay::Plot(WaveMode waveMode, const WaveLimits& range, std::span<const std::uint8_t> bytes,
                        std::optional<ChannelDealing> dealing) {
@@ -47,10 +47,9 @@ void WaveDisplay::Plot(WaveMode waveMode, const WaveLimits& range, std::span<con
 void WaveDisplay::OnFrame() {
     if (!Following())
         return;
-    if (m_refresher.Show(m_model)) {
-        m_shownWaveMode = m_modelWaveMode;
+    if (m_refresher.Show(m_model))
         ++m_refreshCount;
-    }
+    m_shownWaveMode = m_modelWaveMode;
 }
 
 void WaveDisplay::Refresh() {

@@ -20,11 +20,11 @@ class QChartView;
 // The live waveform: the plot model and the chart that shows it.
 //
 // Plotting changes the model only, which is cheap and can be read back at once. The chart
-// follows on its own, at most once per screen frame (see FramePacer): a refresh fills each
-// series that changed with one replace() and sets both axes, and the view repaints after it. Blocks
-// that arrive between two frames are never drawn separately; the frame shows the model as the
-// newest block left it, whole. Driving the chart point by point, or repainting per block, would
-// cost hundreds of milliseconds per block at the speeds a serial line reaches.
+// follows on its own, at most once per frame of its budget (see FramePacer): a refresh fills each
+// series whose values changed with one replace() and sets both axes, and the view repaints after
+// it. Blocks that arrive between two frames are never drawn separately; the frame shows the model
+// as the newest block left it, whole. Driving the chart point by point, or repainting per block,
+// would cost hundreds of milliseconds per block at the speeds a serial line reaches.
 //
 // The chart can stop following: paused, it keeps what it shows while plots go on changing the
 // model; zoomed, it shows part of what it showed. A zoom of a paused chart stays until it is
@@ -48,7 +48,7 @@ public:
     // chart does not follow.
     void Refresh();
     bool RefreshPending() const { return m_pacer.Pending(); }
-    // Refreshes that changed the chart so far.
+    // Refreshes that changed what the chart shows so far.
     std::uint64_t RefreshCount() const { return m_refreshCount; }
 
     // Pause stops the chart where it is. Resume brings it up to the model and ends a zoom.

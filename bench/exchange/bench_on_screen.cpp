@@ -1,23 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window as a user sees it, on screen: the real tessavane8 window on the xcb platform (run
-// it under Xvfb), its port open on a pseudo-terminal, COM-16 display and wave mode 单字节自动,
-// the far end streaming the counting pattern at steady rates and flat out. Per rate it prints
-// the bytes per second shown, bytes lost, the process's processor time (the benchmark's own
-// writer and pinger threads left out), paints per second of the Receive Data Area and of the
-// chart, resident memory, how long the window takes to answer the window system (the round trip
-// of a _NET_WM_PING, median and maximum), and the main thread's own processor time.
+// it under Xvfb), its port open on a pseudo-terminal in COM-16 display, the far end streaming
+// the counting pattern at steady rates from a slow sensor's to a fast line's and flat out, and
+// not at all (idle, the port open). Each rate is measured twice: without the plot (wave mode
+// 无波形显示, "tessavane8") and with it (单字节0-255, dealt as the window deals it,
+// "tessavane8+plot"). Per rate it prints the bytes per second shown, bytes lost, the process's
+// processor time (the benchmark's own writer and pinger threads left out), paints per second of
+// the Receive Data Area and of the chart, resident memory, how long the window takes to answer
+// the window system (the round trip of a _NET_WM_PING, median, 99th percentile and maximum), and
+// the main thread's own processor time.
 //
 // With --reference, GTKTerm (if installed) is measured the same way in the same run, given its
-// pseudo-terminal on the command line, so that the figures can be read as ratios. With
-// --port-status each rate is measured a second time with the port status window open
-// ("tessavane8+status"); with --capture each steady rate a second time while everything received
-// is captured into a file ("tessavane8+capture"); with --log each steady rate a second time with
-// the traffic log window open beside the main window and following, the window-system ping sent
-// to the log window ("tessavane8+log"), after the log was first filled flat out past its budget
-// for the memory it holds; --rate NAME measures only the rate of that name ("1.2 MB/s").
+// pseudo-terminal on the command line, so that the figures can be read as ratios; what it took
+// from the line counts as shown once it has worked through it (a flood leaves it busy long after
+// the stream ends). With --port-status each rate is measured a third time with the plot and the
+// port status window open ("tessavane8+status"); with --capture each steady rate a third time
+// with the plot while everything received is captured into a file ("tessavane8+capture"); with
+// --log each steady rate a third time with the plot and the traffic log window open beside the
+// main window and following, the window-system ping sent to the log window ("tessavane8+log"),
+// after the log was first filled flat out past its budget for the memory it holds; --rate NAME
+// measures only the rate of that name ("1.2 MB/s") and leaves out the long text, --plot measures
+// only with the plot.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" bench_on_screen [--seconds N] [--reference]
-//       [--port-status] [--capture] [--log] [--rate NAME]
+//       [--port-status] [--capture] [--log] [--rate NAME] [--plot]
 
 #include "app/exchange/traffic_log_window.h"
 #include "app/form1.h"
@@ -31,10 +37,12 @@
 #include "exchange/traffic_log.h"
 #include "tests/support/process_memory.h"
 #include "tests/support/pty_flood.h"
+#include "waveform/wave_modes.h"
 
 #include <QApplication>
 #include <QChartView>
 #include <QClipboard>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -50,6 +58,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -67,10 +76,18 @@ namespace {
 
 struct Rate {
     const char* name;
-    double bytesPerSecond; // 0: flat out
+    double bytesPerSecond; // 0: flat out; below 0: no stream
+
+    bool Streams() const { return bytesPerSecond >= 0; }
+    // A window is pinged every 50 ms while it shows a stream; an idle one once a second, so that
+    // its idle figure is its own and not the pings'.
+    std::chrono::milliseconds PingPeriod() const {
+        return std::chrono::milliseconds(Streams() ? 50 : 1000);
+    }
 };
-constexpr Rate Rates[] = {
-    {"92 KB/s", 92e3}, {"400 KB/s", 400e3}, {"1.2 MB/s", 1.2e6}, {"flat out", 0}};
+// 11.5 KB/s is a sensor at 115200 baud, 1.2 MB/s a line at 12 Mbaud.
+constexpr Rate Rates[] = {{"idle", -1},        {"11.5 KB/s", 11.5e3}, {"92 KB/s", 92e3},
+                          {"400 KB/s", 400e3}, {"1.2 MB/s", 1.2e6},   {"flat out", 0}};
 
 struct Figures {
     double shownBytesPerSecond = 0;
@@ -83,14 +100,16 @@ struct Figures {
     double rssStartMiB = 0;
     double rssPeakMiB = 0;
     double pingMedianMs = 0;
+    double pingP99Ms = 0;
     double pingMaxMs = 0;
 };
 
-double Median(std::vector<double> values) {
+// The value that a share `at` (0 to 1) of the values does not exceed.
+double Percentile(std::vector<double> values, double at) {
     if (values.empty())
         return 0;
     std::ranges::sort(values);
-    return values[values.size() / 2];
+    return values[std::min(values.size() - 1, static_cast<std::size_t>(at * values.size()))];
 }
 
 double Max(const std::vector<double>& values) {
@@ -142,7 +161,8 @@ double ChildResidentMiB(pid_t pid, const char* field) {
     return 0;
 }
 
-// Counts the paint events of one widget.
+// Counts the paint events of one widget, as the window system's updates bring them (a paint that
+// a filter passes on again to time it counts once).
 class PaintCounter : public QObject {
 public:
     explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
@@ -150,7 +170,7 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint && event->spontaneous())
             ++paints;
         return false;
     }
@@ -172,22 +192,37 @@ public:
         RunEventLoopFor(500);
         form.Button10->click(); // Open COM on COM1, 19200
         form.Button6->click();  // COM-16
-        form.ComboBox6->setCurrentIndex(0);
-        emit form.ComboBox6->activated(0); // wave mode 单字节自动
         m_program.Form2.hide();
-        // Every block is checked against the counting pattern on its way to the window.
+        // Every block is checked against the counting pattern on its way to the window, as a
+        // whole where it follows the pattern (so that the check costs next to nothing), byte by
+        // byte where it does not.
+        for (std::size_t i = 0; i < m_pattern.size(); ++i)
+            m_pattern[i] = static_cast<std::uint8_t>(i % FloodPeriod);
         TReceiveDataEvent show = form.Comm1.OnReceiveData;
         form.Comm1.OnReceiveData = [this, show](TComm& comm, const std::uint8_t* bytes,
                                                 std::uint16_t length) {
-            for (std::uint16_t i = 0; i < length; ++i) {
-                if (bytes[i] != m_expected)
-                    ++m_lost;
-                m_expected = (bytes[i] + 1) % FloodPeriod;
+            if (std::memcmp(bytes, m_pattern.data() + m_expected, length) == 0) {
+                m_expected = (m_expected + length) % FloodPeriod;
+            } else {
+                for (std::uint16_t i = 0; i < length; ++i) {
+                    if (bytes[i] != m_expected)
+                        ++m_lost;
+                    m_expected = (bytes[i] + 1) % FloodPeriod;
+                }
             }
             m_received += length;
             show(comm, bytes, length);
         };
         RunEventLoopFor(500);
+    }
+
+    // Chooses the wave mode as a user does: with the plot 单字节0-255, without it 无波形显示.
+    void Plot(bool on) {
+        QComboBox& modes = *m_program.Form1.ComboBox6;
+        const int index = on ? SingleByteFixed255 : NoWaveDisplay;
+        modes.setCurrentIndex(index);
+        emit modes.activated(index);
+        RunEventLoopFor(200);
     }
 
     // Starts or stops a capture of everything received into a scratch file.
@@ -275,19 +310,21 @@ public:
         const std::uint64_t receivedBefore = m_received;
         const std::uint64_t lostBefore = m_lost;
 
-        PacedFlood flood(m_pty.master, rate.bytesPerSecond);
+        std::optional<PacedFlood> flood;
+        if (rate.Streams())
+            flood.emplace(m_pty.master, rate.bytesPerSecond);
         clockid_t mainThreadClock{};
         pthread_getcpuclockid(pthread_self(), &mainThreadClock);
         const double mainBefore = ThreadCpuSeconds(mainThreadClock);
         const double cpuBefore = ProcessCpuSeconds();
-        ping.Start(static_cast<xcb_window_t>(m_answering->winId()), std::chrono::milliseconds(50));
-        std::atomic<bool> over{false};
-        std::uint64_t written = 0;
+        ping.Start(static_cast<xcb_window_t>(m_answering->winId()), rate.PingPeriod());
+        std::atomic<std::uint64_t> written{0};
         std::vector<double> roundTrips;
+        QEventLoop measuring;
         std::thread closer([&] {
             std::this_thread::sleep_for(std::chrono::seconds(seconds));
-            const double cpu =
-                ProcessCpuSeconds() - cpuBefore - flood.CpuSeconds() - ping.CpuSeconds();
+            const double cpu = ProcessCpuSeconds() - cpuBefore -
+                                (flood ? flood->CpuSeconds() : 0) - ping.CpuSeconds();
             figures.cpuPercent = 100.0 * cpu / seconds;
             figures.mainThreadCpuPercent =
                 100.0 * (ThreadCpuSeconds(mainThreadClock) - mainBefore) / seconds;
@@ -298,17 +335,20 @@ public:
             if (logShown)
                 figures.logPaintsPerSecond = static_cast<double>(log.paints) / seconds;
             roundTrips = ping.Stop();
-            written = flood.Stop();
-            over = true;
+            written = flood ? flood->Stop() : 0;
+            QMetaObject::invokeMethod(&measuring, &QEventLoop::quit, Qt::QueuedConnection);
         });
+        // No timer of the benchmark's own wakes the window while it is measured.
+        measuring.exec();
         // Then what was still on its way is shown before the next rate starts.
         QElapsedTimer drain;
         drain.start();
-        while (!over || (m_received - receivedBefore < written && drain.elapsed() < 120000))
+        while (m_received - receivedBefore < written && drain.elapsed() < 120000)
             RunEventLoopFor(50);
         closer.join();
         figures.rssPeakMiB = ProcStatusKiB("VmHWM") / 1024.0;
-        figures.pingMedianMs = Median(roundTrips);
+        figures.pingMedianMs = Percentile(roundTrips, 0.5);
+        figures.pingP99Ms = Percentile(roundTrips, 0.99);
         figures.pingMaxMs = Max(roundTrips);
         m_expected = 0; // the next stream starts its pattern again
         figures.lost = (m_lost - lostBefore) + (written - (m_received - receivedBefore));
@@ -348,6 +388,7 @@ private:
     std::atomic<std::uint64_t> m_received{0};
     std::uint64_t m_lost = 0;
     int m_expected = 0;
+    std::array<std::uint8_t, 2048 + FloodPeriod> m_pattern{}; // the pattern from any of its bytes
 };
 
 // GTKTerm in its own process, given its pseudo-terminal first (in its configuration and on its
@@ -411,23 +452,43 @@ public:
         Figures figures;
         figures.rssStartMiB = ChildResidentMiB(m_pid, "VmRSS");
         const double cpuBefore = ChildCpuSeconds(m_pid);
-        PacedFlood flood(m_pty.master, rate.bytesPerSecond);
-        ping.Start(*m_window, std::chrono::milliseconds(50));
+        std::optional<PacedFlood> flood;
+        if (rate.Streams())
+            flood.emplace(m_pty.master, rate.bytesPerSecond);
+        ping.Start(*m_window, rate.PingPeriod());
         usleep(static_cast<useconds_t>(seconds) * 1000000);
         const std::vector<double> roundTrips = ping.Stop();
-        const std::uint64_t written = flood.Stop();
-        figures.cpuPercent = 100.0 * (ChildCpuSeconds(m_pid) - cpuBefore) / seconds;
-        // GTKTerm's view cannot be checked byte by byte; what it took from the line stands for
-        // what it showed.
-        figures.shownBytesPerSecond = static_cast<double>(written) / seconds;
+        const std::uint64_t written = flood ? flood->Stop() : 0;
+        const double cpuAfter = ChildCpuSeconds(m_pid);
+        figures.cpuPercent = 100.0 * (cpuAfter - cpuBefore) / seconds;
+        // GTKTerm's view cannot be checked byte by byte. It shows what it took from the line once
+        // it has worked through it: the time it stays busy after the stream ends counts.
+        figures.shownBytesPerSecond =
+            static_cast<double>(written) / (seconds + BusySeconds(cpuAfter));
         figures.rssPeakMiB = ChildResidentMiB(m_pid, "VmHWM");
-        figures.pingMedianMs = Median(roundTrips);
+        figures.pingMedianMs = Percentile(roundTrips, 0.5);
+        figures.pingP99Ms = Percentile(roundTrips, 0.99);
         figures.pingMaxMs = Max(roundTrips);
         usleep(1000 * 1000); // let it catch up before the next rate
         return figures;
     }
 
 private:
+    // How long GTKTerm goes on using a fifth of a core or more, from now and its processor time
+    // now, in steps of 200 ms (two minutes at most).
+    double BusySeconds(double cpuNow) const {
+        constexpr double Step = 0.2;
+        double busy = 0;
+        for (double last = cpuNow; busy < 120; busy += Step) {
+            usleep(static_cast<useconds_t>(Step * 1e6));
+            const double now = ChildCpuSeconds(m_pid);
+            if (now - last < Step / 5)
+                break;
+            last = now;
+        }
+        return busy;
+    }
+
     RawPty m_pty;
     QTemporaryDir m_home;
     pid_t m_pid = -1;
@@ -435,13 +496,13 @@ private:
 };
 
 void Print(const char* program, const Rate& rate, const Figures& f) {
-    std::printf("%-10s %-9s %9.3f MB/s shown  %6llu lost  %6.1f %% CPU", program, rate.name,
+    std::printf("%-18s %-9s %9.3f MB/s shown  %6llu lost  %6.1f %% CPU", program, rate.name,
                 f.shownBytesPerSecond / 1e6, static_cast<unsigned long long>(f.lost), f.cpuPercent);
     if (f.areaPaintsPerSecond >= 0)
         std::printf("  %6.1f area paints/s  %6.1f chart paints/s", f.areaPaintsPerSecond,
                     f.chartPaintsPerSecond);
-    std::printf("  RSS %.1f -> %.1f MiB  answer %.1f / %.1f ms", f.rssStartMiB, f.rssPeakMiB,
-                f.pingMedianMs, f.pingMaxMs);
+    std::printf("  RSS %.1f -> %.1f MiB  answer %.1f / %.1f / %.1f ms", f.rssStartMiB,
+                f.rssPeakMiB, f.pingMedianMs, f.pingP99Ms, f.pingMaxMs);
     if (f.mainThreadCpuPercent >= 0)
         std::printf("  main thread %.1f %% CPU", f.mainThreadCpuPercent);
     if (f.logPaintsPerSecond >= 0)
@@ -458,6 +519,7 @@ int main(int argc, char** argv) {
     bool portStatus = false;
     bool capture = false;
     bool log = false;
+    bool onlyPlot = false;
     const char* onlyRate = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
@@ -472,6 +534,8 @@ int main(int argc, char** argv) {
             log = true;
         else if (std::strcmp(argv[i], "--rate") == 0 && i + 1 < argc)
             onlyRate = argv[++i];
+        else if (std::strcmp(argv[i], "--plot") == 0)
+            onlyPlot = true;
     }
     const auto measured = [onlyRate](const Rate& rate) {
         return !onlyRate || std::strcmp(onlyRate, rate.name) == 0;
@@ -493,7 +557,12 @@ int main(int argc, char** argv) {
         for (const Rate& rate : Rates) {
             if (!measured(rate))
                 continue;
-            Print("tessavane8", rate, tessavane.Measure(rate, ping, seconds));
+            if (!onlyPlot) {
+                tessavane.Plot(false);
+                Print("tessavane8", rate, tessavane.Measure(rate, ping, seconds));
+            }
+            tessavane.Plot(true);
+            Print("tessavane8+plot", rate, tessavane.Measure(rate, ping, seconds));
             if (portStatus) {
                 tessavane.ShowPortStatus(true);
                 Print("tessavane8+status", rate, tessavane.Measure(rate, ping, seconds));
@@ -510,7 +579,8 @@ int main(int argc, char** argv) {
                 tessavane.ShowLog(false);
             }
         }
-        tessavane.MeasureLongText();
+        if (!onlyRate)
+            tessavane.MeasureLongText();
     }
     if (!reference)
         return 0;

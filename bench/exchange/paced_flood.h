@@ -2,9 +2,11 @@
 #pragma once
 
 // A stream into a pseudo-terminal's far end at a steady rate, or as fast as the line takes it,
-// on a thread of its own that measures its own processor time. The bytes count 0, 1, ..., 250
-// and start again: a period that 2048 does not divide, so that no two full blocks read alike,
-// as received data seldom does.
+// on a thread of its own that measures its own processor time. A steady stream comes as a
+// serial driver hands received bytes on, in a chunk each millisecond (a UART's interrupts, a USB
+// adapter's packets), whatever the machine's load. The bytes count 0, 1, ..., 250 and start
+// again: a period that 2048 does not divide, so that no two full blocks read alike, as received
+// data seldom does.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -70,6 +72,8 @@ private:
                                       static_cast<std::size_t>(due - m_written));
             if (n > 0) {
                 m_written += static_cast<std::uint64_t>(n);
+                if (rate > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
             } else {
                 pollfd entry{fd, POLLOUT, 0}; // the line is full: wait for room
                 ::poll(&entry, 1, 20);

@@ -117,6 +117,23 @@ private slots:
         QVERIFY(std::ranges::all_of(Form().State.ByteArea, [](auto b) { return b == 0; }));
     }
 
+    // A stream in one display leaves the caption alone: a selection in it stays, and the caption
+    // changes with the display.
+    void receiveKeepsAnUnchangedCaption() {
+        m_pty->Send("A");
+        QTRY_COMPARE(Form().Edit5->text(), QStringLiteral("A"));
+        Form().Edit3->setSelection(0, 7);
+        m_pty->Send("B");
+        QTRY_COMPARE(Form().Edit5->text(), QStringLiteral("B"));
+        QCOMPARE(Form().Edit3->selectedText(), QStringLiteral("Receive"));
+
+        Form().Button6->click(); // COM-16
+        m_pty->Send("C");
+        QTRY_COMPARE(Form().Edit5->text(), QStringLiteral("43"));
+        QCOMPARE(Form().Edit3->text(), QStringLiteral("Receive Data By COM-16"));
+        QVERIFY(!Form().Edit3->hasSelectedText());
+    }
+
     void blocksReplaceEachOther() {
         Form().Button6->click();
         m_pty->Send(QByteArray("\x01\x02"));
