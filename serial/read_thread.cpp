@@ -18,17 +18,28 @@ namespace {
 // ring or carrier change is reported this much later at worst.
 constexpr auto LineEventPoll = std::chrono::milliseconds(50);
 
-// While bytes keep coming, they are let gather up to GatherMs between reads, so that a stream
-// costs a wake-up per few milliseconds rather than one per chunk the driver passes on; the first
-// byte after a quiet spell is read at once. A gather that finds a whole block waiting is halved
-// (down to 1 ms), since the block would have been complete sooner. One that finds more than
-// FloodBytesPerMs per millisecond waiting came from a line faster than any serial line (12 Mbaud
-// bring 1.2 bytes per microsecond), as a pseudo-terminal that a program floods is: gathering
-// then stops, and each chunk is read as it comes, which keeps up best, until one smaller than
-// SlowChunkBytes shows the flood is over.
-constexpr int GatherMs = 4;
+// While bytes keep coming, they are let gather between reads, so that a stream costs a wake-up
+// per block, or per few milliseconds, rather than one per chunk the driver passes on; the first
+// byte after a quiet spell is read at once. A gather lasts as long as the rest of the block
+// takes to come at the pace the last one saw, at least 1 ms and at most GatherCapMs: a byte read
+// after a gather is timed when it is read, so the gather is kept short beside the interval
+// timeout that ends a block on a pause. A gather that finds more than FloodBytesPerMs per
+// millisecond waiting came from a line faster than any serial line (12 Mbaud bring 1.2 bytes
+// per microsecond), as a pseudo-terminal that a program floods is: gathering then stops, and
+// each chunk is read as it comes, which keeps up best, until one smaller than SlowChunkBytes
+// shows the flood is over.
+constexpr int GatherMs = 4;     // the first gather of a stream
+constexpr int MaxGatherMs = 50; // without an interval timeout
 constexpr size_t FloodBytesPerMs = 2048;
 constexpr size_t SlowChunkBytes = 512;
+
+// The longest gather under a read plan: an eighth of its interval timeout, not below GatherMs.
+int GatherCapMs(const ReadPlan& plan) {
+    if (!plan.interval)
+        return MaxGatherMs;
+    return static_cast<int>(std::clamp<std::int64_t>(plan.interval->count() / 8, GatherMs,
+                                                     MaxGatherMs));
+}
 
 // The shorter of two waits in milliseconds, -1 standing for no limit.
 int Shorter(int waitMs, int limitMs) {
@@ -93,8 +104,10 @@ TReadThread::ReadEnd TReadThread::ReadBlock() {
     m_count = 0;
     for (;;) {
         const size_t before = m_count;
-        if (m_gathered)
-            AdaptGather();
+        if (m_gathered) {
+            AdaptGather(Clock::now() - m_gatherStart, GatherCapMs(plan));
+            m_gathered = false;
+        }
         if (const std::optional<ReadEnd> end = ReadWaiting(lastByte))
             return *end;
         if (hangUpSeen)
@@ -109,8 +122,10 @@ TReadThread::ReadEnd TReadThread::ReadBlock() {
             m_gatherMs = 1;
         m_gathered = arrived > 0 && m_gatherMs > 0;
         waitedForBytes = !m_gathered;
-        if (m_gathered)
+        if (m_gathered) {
             waitMs = Shorter(waitMs, m_gatherMs);
+            m_gatherStart = now;
+        }
         if (m_hasLineCounters)
             waitMs = Shorter(waitMs, MillisecondsUntil(m_nextLineCheck, now));
         if (const std::optional<ReadEnd> end = WaitForBytes(waitMs, !m_gathered, hangUpSeen))
@@ -118,14 +133,20 @@ TReadThread::ReadEnd TReadThread::ReadBlock() {
     }
 }
 
-void TReadThread::AdaptGather() {
+void TReadThread::AdaptGather(Clock::duration gathered, int capMs) {
     const size_t waiting = BytesWaiting(m_links.portHandle);
-    if (waiting >= FloodBytesPerMs * static_cast<size_t>(m_gatherMs))
+    const double gatheredMs =
+        std::max(1.0, std::chrono::duration<double, std::milli>(gathered).count());
+    if (waiting >= FloodBytesPerMs * gatheredMs) {
         m_gatherMs = 0;
-    else if (waiting >= BlockSize)
-        m_gatherMs = std::max(1, m_gatherMs / 2);
-    else
+    } else if (waiting == 0) {
         m_gatherMs = GatherMs;
+    } else {
+        // What the block still lacks once the waiting bytes are in, or a whole next block.
+        const size_t rest = BlockSize - (m_count + waiting) % BlockSize;
+        const double restMs = gatheredMs * static_cast<double>(rest) / static_cast<double>(waiting);
+        m_gatherMs = static_cast<int>(std::clamp(restMs, 1.0, static_cast<double>(capMs)));
+    }
 }
 
 std::optional<TReadThread::ReadEnd> TReadThread::ReadWaiting(Clock::time_point& lastByte) {

@@ -32,8 +32,9 @@ private:
     void Execute();
     // Reads one block into m_buffer, m_count bytes, under the current timeouts.
     ReadEnd ReadBlock();
-    // After a gather: shortens the next gathers while the line is faster than any serial line.
-    void AdaptGather();
+    // After a gather that lasted `gathered`: sets the next gather's length from the pace the
+    // line kept, up to capMs, or stops gathering while the line is faster than any serial line.
+    void AdaptGather(serial_detail::Clock::duration gathered, int capMs);
     // Reads what the driver holds, up to a full block; nothing when the driver is drained.
     std::optional<ReadEnd> ReadWaiting(serial_detail::Clock::time_point& lastByte);
     // Waits up to waitMs (-1: without limit) for the stop signal and, with watchPort, for bytes;
@@ -53,4 +54,5 @@ private:
     serial_detail::Clock::time_point m_nextLineCheck{};
     int m_gatherMs;          // how long bytes gather between reads; 0: read as they come
     bool m_gathered = false; // the last wait let bytes gather
+    serial_detail::Clock::time_point m_gatherStart{}; // when that wait began
 };
