@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTimerEvent>
 
 namespace {
 
@@ -37,14 +38,30 @@ bool QtNoticeChannel::event(QEvent* event) {
     return true;
 }
 
+void QtNoticeChannel::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != m_pacing.timerId())
+        return QObject::timerEvent(event);
+    m_pacing.stop();
+    DeliverTurn();
+}
+
 void QtNoticeChannel::DeliverTurn() {
-    const auto end = std::chrono::steady_clock::now() + TurnBudget;
-    for (;;) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool closeToTheLast = start - m_lastTurn < TurnSpacing;
+    m_lastTurn = start;
+    const auto end = start + TurnBudget;
+    for (bool delivered = false;; delivered = true) {
         Notice notice;
         {
             std::lock_guard lock(m_mutex);
             if (m_queue.empty()) {
-                m_turnPosted = false;
+                // Notices that keep coming close together are taken in timed turns until one
+                // finds none; meanwhile the next turn counts as on its way, so that Post()
+                // leaves the waking to the timer.
+                m_paced = delivered && (m_paced || closeToTheLast);
+                m_turnPosted = m_paced;
+                if (m_paced)
+                    m_pacing.start(int(TurnSpacing.count()), Qt::PreciseTimer, this);
                 return;
             }
             notice = std::move(m_queue.front());
