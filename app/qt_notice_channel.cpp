@@ -41,7 +41,6 @@ bool QtNoticeChannel::event(QEvent* event) {
 void QtNoticeChannel::timerEvent(QTimerEvent* event) {
     if (event->timerId() != m_pacing.timerId())
         return QObject::timerEvent(event);
-    m_pacing.stop();
     DeliverTurn();
 }
 
@@ -58,10 +57,11 @@ void QtNoticeChannel::DeliverTurn() {
                 // Notices that keep coming close together are taken in timed turns until one
                 // finds none; meanwhile the next turn counts as on its way, so that Post()
                 // leaves the waking to the timer.
-                m_paced = delivered && (m_paced || closeToTheLast);
-                m_turnPosted = m_paced;
-                if (m_paced)
+                if (!delivered)
+                    m_pacing.stop();
+                else if (closeToTheLast && !m_pacing.isActive())
                     m_pacing.start(int(TurnSpacing.count()), Qt::PreciseTimer, this);
+                m_turnPosted = m_pacing.isActive();
                 return;
             }
             notice = std::move(m_queue.front());

@@ -41,7 +41,6 @@ private:
     std::mutex m_mutex;
     std::deque<Notice> m_queue; // guarded by m_mutex
     bool m_turnPosted = false;  // guarded by m_mutex: a turn is on its way, posted or timed
-    QBasicTimer m_pacing;       // the next turn, while notices come close together
-    bool m_paced = false;       // turns come on m_pacing
+    QBasicTimer m_pacing;       // runs while notices come close together: a turn per tick
     std::chrono::steady_clock::time_point m_lastTurn{}; // when the last turn began
 };

@@ -97,6 +97,7 @@ void TReadThread::Execute() {
 
 TReadThread::ReadEnd TReadThread::ReadBlock() {
     const ReadPlan plan = PlanRead(m_links.shared.timeouts.Load(), BlockSize);
+    const int gatherCapMs = GatherCapMs(plan);
     const Clock::time_point start = Clock::now();
     Clock::time_point lastByte = start;
     bool hangUpSeen = false;
@@ -105,7 +106,7 @@ TReadThread::ReadEnd TReadThread::ReadBlock() {
     for (;;) {
         const size_t before = m_count;
         if (m_gathered) {
-            AdaptGather(Clock::now() - m_gatherStart, GatherCapMs(plan));
+            AdaptGather(Clock::now() - m_gatherStart, gatherCapMs);
             m_gathered = false;
         }
         if (const std::optional<ReadEnd> end = ReadWaiting(lastByte))
