@@ -2,26 +2,54 @@
 #include "exchange/traffic_log.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace {
 
 // Rows are packed into segments of this size (or of one longer row), so that a row costs its
 // bytes and its bookkeeping and no allocation of its own. A small budget takes smaller segments,
 // so that it still holds many.
-constexpr std::size_t LargestSegment = 1024 * 1024;
+constexpr std::size_t LargestSegment = 2 * 1024 * 1024;
+
+// The kernel's huge page on x86-64 and most arm64 kernels.
+constexpr std::size_t HugePage = 2 * 1024 * 1024;
 
 std::size_t SegmentSizeFor(std::size_t budget) {
     return std::clamp<std::size_t>(budget / 16, 4096, LargestSegment);
 }
 
+struct FreeMemory {
+    void operator()(std::uint8_t* memory) const { std::free(memory); }
+};
+
+// Memory for a segment. A whole huge page is asked for as one where the kernel offers them: a
+// log filling at a fast line's rate then takes a page fault per 2 MiB instead of one per 4 KiB,
+// which on a virtual machine cost some 7 ms of the main thread per MiB logged.
+std::unique_ptr<std::uint8_t[], FreeMemory> AllocateSegment(std::size_t size) {
+    const bool huge = size % HugePage == 0;
+    void* memory = huge ? std::aligned_alloc(HugePage, size) : std::malloc(size);
+    if (!memory)
+        throw std::bad_alloc();
+#if defined(MADV_HUGEPAGE)
+    if (huge)
+        ::madvise(memory, size, MADV_HUGEPAGE); // a hint: without huge pages, small ones serve
+#endif
+    return std::unique_ptr<std::uint8_t[], FreeMemory>(static_cast<std::uint8_t*>(memory));
+}
+
 } // namespace
 
 struct TrafficLog::Segment {
-    explicit Segment(std::size_t size) : capacity(size), data(new std::uint8_t[size]) {}
+    explicit Segment(std::size_t size) : capacity(size), data(AllocateSegment(size)) {}
     std::size_t capacity;
     std::size_t used = 0;
-    std::unique_ptr<std::uint8_t[]> data;
+    std::unique_ptr<std::uint8_t[], FreeMemory> data;
 };
 
 TrafficLog::TrafficLog(std::size_t budget)

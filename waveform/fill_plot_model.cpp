@@ -39,6 +39,10 @@ void Deal(PlotModel& model, std::span<const std::uint8_t> bytes, ChannelDealing 
     const int channels = std::clamp(dealing.channelCount, 1, model.SeriesCount());
     for (int k = 0; k < model.SeriesCount(); ++k)
         model.Clear(k);
+    if (channels == 1) {
+        model.AppendBytes(0, bytes);
+        return;
+    }
     int series = 0;
     int inGroup = 0;
     for (std::uint8_t byte : bytes) {
@@ -65,8 +69,7 @@ void FillPlotModel(PlotModel& model, WaveMode waveMode, const WaveLimits& range,
     }
     model.Clear(0);
     if (waveMode <= SingleByteFixed255) {
-        for (std::uint8_t byte : bytes)
-            model.Append(0, byte);
+        model.AppendBytes(0, bytes);
     } else {
         for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
             model.Append(0, bytes[i] * 256 + bytes[i + 1]);

@@ -21,6 +21,14 @@ void PlotModel::Clear(int series) {
     s.revision = ++m_revision;
 }
 
+void PlotModel::AppendBytes(int series, std::span<const std::uint8_t> bytes) {
+    if (bytes.empty())
+        return;
+    Series& s = m_series.at(series);
+    s.values.insert(s.values.end(), bytes.begin(), bytes.end());
+    s.revision = ++m_revision;
+}
+
 void PlotModel::SetAutomatic() {
     m_axis = ValueAxis{};
     ++m_revision;

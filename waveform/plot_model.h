@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // What the chart shows, kept apart from the chart itself: the values of each series, in the
@@ -32,6 +33,8 @@ public:
         s.values.push_back(value);
         s.revision = ++m_revision;
     }
+    // Appends each byte as a value, in one change.
+    void AppendBytes(int series, std::span<const std::uint8_t> bytes);
     void SetAutomatic();
     // Takes effect whatever the axis had before; the limits may come in either order.
     void SetFixedRange(std::int32_t a, std::int32_t b);

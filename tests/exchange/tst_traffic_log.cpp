@@ -107,27 +107,33 @@ private slots:
     }
 
     // However small the blocks, what the log holds stays within its budget, the oldest rows go
-    // first and are counted, and the rows kept are intact.
+    // first and are counted, and the rows kept are intact: with a small budget, and with the
+    // default one and its segments of a huge page each.
     void budgetDropsTheOldest_data() {
         QTest::addColumn<int>("blockSize");
-        QTest::newRow("one-byte blocks") << 1;
-        QTest::newRow("full blocks") << 2048;
-        QTest::newRow("mixed") << 0;
+        QTest::addColumn<std::size_t>("budget");
+        QTest::addColumn<int>("blocks");
+        constexpr std::size_t Small = 256 * 1024;
+        QTest::newRow("one-byte blocks") << 1 << Small << 20'000;
+        QTest::newRow("full blocks") << 2048 << Small << 20'000;
+        QTest::newRow("mixed") << 0 << Small << 20'000;
+        QTest::newRow("full blocks, default budget")
+            << 2048 << TrafficLog::DefaultBudget << 40'000;
     }
     void budgetDropsTheOldest() {
         QFETCH(int, blockSize);
-        constexpr std::size_t Budget = 256 * 1024;
-        TrafficLog log(Budget);
+        QFETCH(std::size_t, budget);
+        QFETCH(int, blocks);
+        TrafficLog log(budget);
         std::mt19937 random(7);
-        constexpr int Blocks = 20'000;
-        for (int n = 1; n <= Blocks; ++n) {
+        for (int n = 1; n <= blocks; ++n) {
             const std::size_t size = blockSize ? blockSize : random() % 3000;
             const std::vector<std::uint8_t> bytes(size, static_cast<std::uint8_t>(n));
             log.Append({TrafficDirection::Received, static_cast<std::uint64_t>(n), n, n, bytes});
-            QVERIFY2(log.Held() <= Budget, qPrintable(QString::number(log.Held())));
+            QVERIFY2(log.Held() <= budget, qPrintable(QString::number(log.Held())));
         }
         QVERIFY(log.Dropped() > 0);
-        QCOMPARE(log.Dropped() + log.Size(), std::uint64_t{Blocks});
+        QCOMPARE(log.Dropped() + log.Size(), static_cast<std::uint64_t>(blocks));
         // Kept rows are the newest, in order, each with its own bytes.
         for (std::size_t i = 0; i < log.Size(); ++i) {
             const TrafficLog::Row& row = log.At(i);
@@ -139,7 +145,7 @@ private slots:
             }));
         }
         // Much of the budget is used, not just a little of it.
-        QVERIFY(log.Held() > Budget / 2);
+        QVERIFY(log.Held() > budget / 2);
     }
 
     // A send longer than a row keeps its first bytes and its length.
