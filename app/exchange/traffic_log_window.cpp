@@ -38,6 +38,11 @@ namespace {
 
 constexpr int MaxLengthLimit = std::numeric_limits<int>::max();
 
+// Rows to be read, not watched move: 25 frames a second follow any line a user can read; rows
+// that pass faster than a screenful a frame get two a second.
+constexpr int ReadingIntervalMs = 40;
+constexpr int RushingIntervalMs = 500;
+
 QString Hex(std::span<const std::uint8_t> bytes) {
     return QString::fromLatin1(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
                                                        static_cast<qsizetype>(bytes.size()))
@@ -94,8 +99,7 @@ std::vector<std::string> CaptureLinesOf(const TrafficLog& log, std::size_t index
 TrafficLogWindow::TrafficLogWindow(const TrafficLog& log, QWidget* parent)
     : QWidget(parent, Qt::Window), m_log(log), m_model(log), m_pacer(*this, [this] { SyncNow(); }) {
     setWindowTitle(QStringLiteral("Traffic log"));
-    // Rows to be read, not watched move: 25 frames a second follow any line.
-    m_pacer.SetMinimumInterval(40);
+    m_pacer.SetMinimumInterval(ReadingIntervalMs);
     CreateControls();
     ConnectControls();
     resize(960, 560);
@@ -281,6 +285,9 @@ void TrafficLogWindow::SyncNow() {
     } else {
         m_newRows += added;
     }
+    const int rowHeight = std::max(1, Table->verticalHeader()->defaultSectionSize());
+    m_rushing = m_following && added > Table->viewport()->height() / rowHeight;
+    m_pacer.SetMinimumInterval(m_rushing ? RushingIntervalMs : ReadingIntervalMs);
     NewRows->setText(m_following || m_newRows == 0
                          ? QString()
                          : QStringLiteral("%1 new rows below").arg(m_newRows));

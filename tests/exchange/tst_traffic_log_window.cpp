@@ -79,6 +79,28 @@ private slots:
         QVERIFY(!AtBottom(window));
     }
 
+    // Following, a frame that brings more rows than the table shows slows the frames down, and one
+    // that brings a screenful or less speeds them up again; scrolled up, nothing rushes.
+    void rushesWhileRowsOutrunTheTable() {
+        TrafficLog log;
+        TrafficLogWindow window(log);
+        window.resize(800, 300);
+        window.show();
+        for (int i = 0; i < 500; ++i)
+            Add(log, TrafficDirection::Received, "hello");
+        window.SyncNow();
+        QVERIFY(window.Rushing());
+        Add(log, TrafficDirection::Received, "hello");
+        window.SyncNow();
+        QVERIFY(!window.Rushing());
+
+        window.Table->verticalScrollBar()->setValue(0);
+        for (int i = 0; i < 500; ++i)
+            Add(log, TrafficDirection::Received, "hello");
+        window.SyncNow();
+        QVERIFY(!window.Rushing());
+    }
+
     // A hexadecimal sequence split over two received blocks is found, and Next selects the row
     // where it begins; a sent row between them does not break the received stream.
     void findsAcrossBlocks() {
