@@ -12,13 +12,13 @@
 
 namespace {
 
-// Rows are packed into segments of this size (or of one longer row), so that a row costs its
-// bytes and its bookkeeping and no allocation of its own. A small budget takes smaller segments,
-// so that it still holds many.
-constexpr std::size_t LargestSegment = 2 * 1024 * 1024;
-
 // The kernel's huge page on x86-64 and most arm64 kernels.
 constexpr std::size_t HugePage = 2 * 1024 * 1024;
+
+// Rows are packed into segments of this size (or of one longer row), so that a row costs its
+// bytes and its bookkeeping and no allocation of its own. A small budget takes smaller segments,
+// so that it still holds many; a large one takes a huge page each.
+constexpr std::size_t LargestSegment = HugePage;
 
 std::size_t SegmentSizeFor(std::size_t budget) {
     return std::clamp<std::size_t>(budget / 16, 4096, LargestSegment);

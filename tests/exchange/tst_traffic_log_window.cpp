@@ -27,6 +27,21 @@ void Add(TrafficLog& log, TrafficDirection direction, const QByteArray& bytes) {
                  static_cast<std::size_t>(bytes.size())}});
 }
 
+void AddRows(TrafficLog& log, int count, TrafficDirection direction, const QByteArray& bytes) {
+    for (int i = 0; i < count; ++i)
+        Add(log, direction, bytes);
+}
+
+// A log and its window, shown with room for a few rows.
+struct ShownLog {
+    ShownLog() {
+        window.resize(800, 300);
+        window.show();
+    }
+    TrafficLog log;
+    TrafficLogWindow window{log};
+};
+
 void AddHex(TrafficLog& log, TrafficDirection direction, const char* pairs) {
     Add(log, direction, QByteArray::fromHex(pairs));
 }
@@ -46,12 +61,9 @@ private slots:
     // Scrolled to the bottom it follows new rows; scrolled up it stays and counts them; back at
     // the bottom it follows again.
     void followsUntilScrolledUp() {
-        TrafficLog log;
-        TrafficLogWindow window(log);
-        window.resize(800, 300);
-        window.show();
-        for (int i = 0; i < 500; ++i)
-            Add(log, TrafficDirection::Received, "hello");
+        ShownLog shown;
+        auto& [log, window] = shown;
+        AddRows(log, 500, TrafficDirection::Received, "hello");
         window.SyncNow();
         QCOMPARE(window.Model().rowCount(), 500);
         QVERIFY(window.Following());
@@ -60,8 +72,7 @@ private slots:
         window.Table->verticalScrollBar()->setValue(0);
         QVERIFY(!window.Following());
         QVERIFY(!window.Follow->isChecked());
-        for (int i = 0; i < 7; ++i)
-            Add(log, TrafficDirection::Sent, "AT");
+        AddRows(log, 7, TrafficDirection::Sent, "AT");
         window.SyncNow();
         QCOMPARE(window.Table->verticalScrollBar()->value(), 0);
         QCOMPARE(window.NewRows->text(), QStringLiteral("7 new rows below"));
@@ -82,12 +93,9 @@ private slots:
     // Following, a frame that brings more rows than the table shows slows the frames down, and one
     // that brings a screenful or less speeds them up again; scrolled up, nothing rushes.
     void rushesWhileRowsOutrunTheTable() {
-        TrafficLog log;
-        TrafficLogWindow window(log);
-        window.resize(800, 300);
-        window.show();
-        for (int i = 0; i < 500; ++i)
-            Add(log, TrafficDirection::Received, "hello");
+        ShownLog shown;
+        auto& [log, window] = shown;
+        AddRows(log, 500, TrafficDirection::Received, "hello");
         window.SyncNow();
         QVERIFY(window.Rushing());
         Add(log, TrafficDirection::Received, "hello");
@@ -95,8 +103,7 @@ private slots:
         QVERIFY(!window.Rushing());
 
         window.Table->verticalScrollBar()->setValue(0);
-        for (int i = 0; i < 500; ++i)
-            Add(log, TrafficDirection::Received, "hello");
+        AddRows(log, 500, TrafficDirection::Received, "hello");
         window.SyncNow();
         QVERIFY(!window.Rushing());
     }
@@ -262,9 +269,7 @@ private slots:
         TrafficLog log(64 * 1024);
         TrafficLogWindow window(log);
         window.show();
-        const QByteArray block(2048, 'x');
-        for (int i = 0; i < 100; ++i)
-            Add(log, TrafficDirection::Received, block);
+        AddRows(log, 100, TrafficDirection::Received, QByteArray(2048, 'x'));
         window.SyncNow();
         QVERIFY(log.Dropped() > 0);
         QCOMPARE(window.Model().rowCount(), static_cast<int>(log.Size()));
