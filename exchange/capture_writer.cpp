@@ -129,6 +129,7 @@ struct CaptureWriter::Session {
         sigaddset(&writeSignals, SIGPIPE);
         sigaddset(&writeSignals, SIGXFSZ);
         pthread_sigmask(SIG_BLOCK, &writeSignals, nullptr);
+        pthread_setname_np(pthread_self(), "capture write");
 
         int error = Write(std::string(CaptureHeader) + '\n');
         while (error == 0) {

@@ -64,6 +64,7 @@ void TReadThread::Join() {
 }
 
 void TReadThread::Execute() {
+    NameThisThread("serial read");
     RaiseThreadPriority(2);
     m_hasLineCounters = ReadLineCounters(m_links.portHandle, m_lineCounters);
     for (;;) {

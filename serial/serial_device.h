@@ -65,6 +65,10 @@ void CloseSignal(int fd);
 // otherwise leaves it unchanged.
 void RaiseThreadPriority(int steps);
 
+// Names the calling thread as thread lists show it (top -H, perf, a debugger); at most 15
+// characters.
+void NameThisThread(const char* name);
+
 // The system's text for an error, and the path on a line of its own.
 std::string SystemReason(int error, const std::string& path);
 

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -243,6 +244,10 @@ void RaiseThreadPriority(int steps) {
         return;
     // Without CAP_SYS_NICE (or an RLIMIT_NICE allowance) this fails and nothing changes.
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice - steps);
+}
+
+void NameThisThread(const char* name) {
+    ::pthread_setname_np(::pthread_self(), name);
 }
 
 } // namespace serial_detail

@@ -64,6 +64,7 @@ size_t TWriteThread::BytesQueued() const {
 }
 
 void TWriteThread::Execute() {
+    NameThisThread("serial write");
     RaiseThreadPriority(1);
     bool sendNoticePending = true;
     WriteQueue batch;

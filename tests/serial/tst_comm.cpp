@@ -5,6 +5,8 @@
 #include "serial/linux_baud.h"
 #include "serial/pumped_notice_channel.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -28,6 +30,7 @@ private slots:
     void commNameChangeWaitsForReopen();
     void destructorClosesTheOpenPort();
     void lineStatusOnAPseudoTerminal();
+    void threadsAreNamed();
 };
 
 namespace {
@@ -358,6 +361,28 @@ void TstComm::lineStatusOnAPseudoTerminal() {
     QCOMPARE(comm.Traffic().bytesReceived, uint64_t(0));
     QCOMPARE(comm.Traffic().blocksReceived, uint64_t(0));
     QCOMPARE(comm.Traffic().bytesSent, uint64_t(0));
+}
+
+// The port's threads carry names that thread lists show (top -H, perf, a debugger), and go with
+// the port.
+void TstComm::threadsAreNamed() {
+    const auto threadNames = [] {
+        QStringList names;
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+            if (comm.open(QIODevice::ReadOnly))
+                names << QString::fromUtf8(comm.readAll().trimmed());
+        }
+        return names;
+    };
+    CommOnPty line;
+    line.Open();
+    QVERIFY(threadNames().contains(QStringLiteral("serial read")));
+    QVERIFY(threadNames().contains(QStringLiteral("serial write")));
+    line.comm.ClosePort();
+    QVERIFY(!threadNames().contains(QStringLiteral("serial read")));
+    QVERIFY(!threadNames().contains(QStringLiteral("serial write")));
 }
 
 QTEST_GUILESS_MAIN(TstComm)
