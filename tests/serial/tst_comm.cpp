@@ -378,11 +378,13 @@ void TstComm::threadsAreNamed() {
     };
     CommOnPty line;
     line.Open();
-    QVERIFY(threadNames().contains(QStringLiteral("serial read")));
-    QVERIFY(threadNames().contains(QStringLiteral("serial write")));
+    const QStringList open = threadNames();
+    QVERIFY(open.contains(QStringLiteral("serial read")));
+    QVERIFY(open.contains(QStringLiteral("serial write")));
     line.comm.ClosePort();
-    QVERIFY(!threadNames().contains(QStringLiteral("serial read")));
-    QVERIFY(!threadNames().contains(QStringLiteral("serial write")));
+    const QStringList closed = threadNames();
+    QVERIFY(!closed.contains(QStringLiteral("serial read")));
+    QVERIFY(!closed.contains(QStringLiteral("serial write")));
 }
 
 QTEST_GUILESS_MAIN(TstComm)
