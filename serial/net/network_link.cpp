@@ -213,7 +213,11 @@ NetworkLink::Greeting NetworkLink::AwaitAgreement(int stopSignal,
             std::lock_guard lock(m_mutex);
             switch (m_negotiation.ComPort()) {
             case Agreement::Agreed:
-                return Greeting::Agreed;
+                // A server may agree before it has opened its device, then fail to open it and
+                // close: the port's first answer tells that it is open.
+                if (m_remote.settings.baudRate != 0)
+                    return Greeting::Agreed;
+                break;
             case Agreement::Refused:
                 return Greeting::Refused;
             case Agreement::Pending:
@@ -324,7 +328,9 @@ LinkTransfer NetworkLink::ReceiveLocked(uint8_t* into, size_t room) {
         FailLocked();
     if (!m_failed)
         SendQueuedLocked();
-    if (m_failed)
+    // The data decoded is handed over even when the line went with it (a server that says why
+    // it closes, then resets the connection our answers reach): the next read ends.
+    if (m_failed && events.Produced() == 0)
         return {LinkTransfer::Outcome::Ended};
     return {LinkTransfer::Outcome::Moved, events.Produced()};
 }
@@ -426,6 +432,9 @@ void NetworkLink::SendRequestLocked(const ComPortRequest& request) {
 void NetworkLink::OnAgreedLocked() {
     SendRequestLocked({ComPortCommand::SetLineStateMask, telnet::NotifiedLineState});
     SendRequestLocked({ComPortCommand::SetModemStateMask, telnet::NotifiedModemState});
+    // The port's speed as the server holds it (a SET-BAUDRATE of 0 asks), unless one is set.
+    if (!m_held[BaudRate])
+        SendRequestLocked({ComPortCommand::SetBaudRate, 0});
     for (std::optional<ComPortRequest>& held : m_held) {
         if (held)
             SendRequestLocked(*held);

@@ -44,8 +44,9 @@ public:
     // How the first moments of a connection went (AwaitAgreement).
     enum class Greeting { Agreed, Refused, Closed, Silent, Stopped };
     // Before the threads start, on the thread that connects: sends the opening requests and
-    // reads until the server answers WILL COM-PORT-OPTION (Agreed or Refused), closes the
-    // connection (Closed), `deadline` passes (Silent) or `stopSignal` is raised (Stopped). Data
+    // reads until the server refuses the COM-PORT-OPTION (Refused) or agrees to it and tells
+    // its port's speed (Agreed), closes the connection (Closed), `deadline` passes (Silent) or
+    // `stopSignal` is raised (Stopped). Data
     // read meanwhile is kept for the first Reads, up to MaxEarlyBytes; as Tcp, Agreed at once.
     Greeting AwaitAgreement(int stopSignal, std::chrono::steady_clock::time_point deadline);
     // The first line of what the server sent as data during the greeting, its printable ASCII

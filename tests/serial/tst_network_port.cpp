@@ -94,7 +94,6 @@ QByteArray Byte(int value) {
     return QByteArray(1, char(value));
 }
 
-// Opens `comm` on `name` and pumps until the connect's result is in.
 // A pseudo-terminal for ser2net to serve, behind a link in a folder of the test's own.
 struct ServedPty {
     PtyPair pty;
@@ -125,6 +124,7 @@ QString WriteSer2netConfig(const QTemporaryDir& dir, uint16_t port, const QStrin
     return config;
 }
 
+// Opens `comm` on `name` and pumps until the connect's result is in.
 bool OpenNetworkPort(TComm& comm, PumpedPortMessageChannel& channel, CommRecorder& recorder,
                      const std::string& name) {
     const qsizetype before = recorder.openResults.size();
@@ -586,14 +586,19 @@ void TstNetworkPort::throughSer2net() {
             ::usleep(50000);
     }
     QVERIFY(back);
-    // ser2net has opened the device once it answers.
-    QVERIFY(channel.PumpUntil([&] { return comm.AppliedLineSettings().has_value(); }, 3000ms));
+    // ser2net has opened the device and set it up once it answers with the port's settings.
+    QVERIFY(channel.PumpUntil(
+        [&] {
+            const std::optional<AppliedSettings> applied = comm.AppliedLineSettings();
+            return applied && applied->baudRate == 19200;
+        },
+        3000ms));
     pty.Send("again");
     QVERIFY(channel.PumpUntil([&] { return recorder.Received().endsWith("again"); }, 3000ms));
 }
 
-// ser2net, run with its UUCP locks, and Tessavane on one machine: a device ser2net has opened
-// for a client is left alone, by the lock ser2net names after the whole path it serves. ser2net's
+// ser2net, run with its UUCP locks, and Tessavane on one machine: a device either has opened is
+// left alone by the other, by the lock named after the whole path ser2net serves. ser2net's
 // lock folder is built in (/run/lock); it runs in a mount namespace of its own where the test's
 // lock folder stands there, so that nothing is written into the system's.
 void TstNetworkPort::ser2netAndTessavaneRespectLocks() {
@@ -637,6 +642,20 @@ void TstNetworkPort::ser2netAndTessavaneRespectLocks() {
         QVERIFY2(error.Reason().find("lock file") != std::string::npos, error.Reason().c_str());
     }
     QVERIFY(!local.IsOpen());
+
+    // Tessavane has the device: ser2net leaves it, and says so, which the open error quotes.
+    remote.ClosePort();
+    QVERIFY(channel.PumpUntil([&] { return !QFile::exists(ser2netLock); }, 3000ms));
+    local.OpenPort();
+    QVERIFY(local.IsOpen());
+    const qsizetype before = recorder.openResults.size();
+    remote.OpenPort();
+    QVERIFY(channel.PumpUntil([&] { return recorder.openResults.size() > before; }, 7000ms));
+    const PortOpenResult& refused = recorder.openResults.last();
+    QVERIFY(!refused.opened);
+    QVERIFY2(QString::fromStdString(refused.reason).contains("It said: Device open failure"),
+             refused.reason.c_str());
+    QVERIFY(!remote.IsOpen());
 }
 
 QTEST_GUILESS_MAIN(TstNetworkPort)

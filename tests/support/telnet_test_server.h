@@ -214,10 +214,16 @@ private:
                               code != 9 && (code != 5 || m_policy.answerControl);
         if (!answered)
             return;
-        if (code == 1 && m_policy.baudAnswer != 0) {
+        if (code == 1 && value.size() == 4) {
+            // A rate of 0 asks for the one the port has.
+            uint32_t asked = 0;
+            for (const char byte : value)
+                asked = asked << 8 | static_cast<uint8_t>(byte);
+            if (asked != 0)
+                m_baud = m_policy.baudAnswer != 0 ? m_policy.baudAnswer : asked;
             value.clear();
             for (int shift = 24; shift >= 0; shift -= 8)
-                value.append(static_cast<char>(m_policy.baudAnswer >> shift));
+                value.append(static_cast<char>(m_baud >> shift));
         }
         m_out.append(ComPortMessage(static_cast<uint8_t>(code + telnet::ServerOffset), value));
     }
@@ -290,6 +296,7 @@ private:
     }
 
     Policy m_policy;
+    uint32_t m_baud = 9600; // the served port's rate
     int m_listen = -1;
     int m_wake = -1;
     uint16_t m_port = 0;
