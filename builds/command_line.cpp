@@ -2,6 +2,7 @@
 #include "builds/command_line.h"
 
 #include "exchange/file_identity.h"
+#include "exchange/framing/framing.h"
 #include "serial/named_ports.h"
 #include "serial/net/network_port_name.h"
 #include "text/convert_error.h"
@@ -50,6 +51,21 @@ const QCommandLineOption LogOption(
     QStringLiteral("log"),
     QStringLiteral("Open the traffic log window beside the main window: every received block "
                    "and Send Data run with its time, to scroll back through, search and save."));
+const QCommandLineOption FramingOption(
+    QStringLiteral("framing"),
+    QStringLiteral(
+        "Cut the traffic log's rows into protocol frames, each decoded and checked (both "
+        "directions; the log window sets each apart). SPEC is one of: blocks (as the port "
+        "delivered them, the default); modbus-rtu (an idle gap of 3.5 characters, 1750 us above "
+        "19200 baud, and Modbus RTU decoding with its CRC); modbus-ascii (':' to CR LF, LRC); "
+        "nmea (NMEA 0183 sentences, their checksum); slip (RFC 1055); cobs; gap:US (a frame "
+        "ends where the line was idle US microseconds, 1 to 60000000); end:HEX (a frame ends "
+        "with these bytes, e.g. end:0D0A); start-end:HEX:HEX; fixed:LENGTH (1 to 65536); "
+        "length:OFFSET:SIZE[:ORDER[:COUNTS[:ADJUST]]] (a length field of SIZE 1, 2 or 4 bytes at "
+        "OFFSET; ORDER be or le; COUNTS after, the bytes after the field, or all, the whole "
+        "frame; ADJUST added to it, e.g. length:2:1:be:after:+2). A frame longer than 64 KiB "
+        "is cut and marked."),
+    QStringLiteral("SPEC"));
 
 // Qt's own options, which the application object takes out of the arguments: known here, so
 // that the command line is read whole before that object exists. Hidden from the help.
@@ -83,6 +99,7 @@ void DescribeOptions(QCommandLineParser& parser) {
     parser.addOption(ReplaySpeedOption);
     parser.addOption(SendToolsOption);
     parser.addOption(LogOption);
+    parser.addOption(FramingOption);
     parser.addOptions(QtOptions());
     parser.addPositionalArgument(
         QStringLiteral("DEVICE"),
@@ -112,6 +129,13 @@ QString SpeedProblem(const QString& text, double& speed) {
     if (number && std::isfinite(speed) && speed >= 0)
         return {};
     return QStringLiteral("bad replay speed '%1': a number from 0 up").arg(text);
+}
+
+QString FramingProblem(const QString& text) {
+    const FramingParse parse = ParseFraming(text.toStdString());
+    if (parse.chosen)
+        return {};
+    return QStringLiteral("bad framing '%1': %2").arg(text, QString::fromStdString(parse.error));
 }
 
 QString ReplayProblem(const QString& path) {
@@ -205,11 +229,14 @@ std::variant<StartOptions, int> ReadCommandLine(const QStringList& arguments,
     options.replay = parser.value(ReplayOption);
     options.sendTools = parser.isSet(SendToolsOption);
     options.showLog = parser.isSet(LogOption);
+    options.framing = parser.value(FramingOption);
     QString problem;
     if (parser.isSet(BaudOption))
         problem = RateProblem(options.baudRate);
     if (problem.isEmpty() && parser.isSet(ReplaySpeedOption))
         problem = SpeedProblem(parser.value(ReplaySpeedOption), options.replaySpeed);
+    if (problem.isEmpty() && parser.isSet(FramingOption))
+        problem = FramingProblem(options.framing);
     if (problem.isEmpty() && parser.isSet(ReplayOption))
         problem = ReplayProblem(options.replay);
     for (QString& device : options.devices) {

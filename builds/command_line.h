@@ -31,16 +31,19 @@ struct StartOptions {
     bool sendTools = false;
     // --log: the traffic log window opens with the main window.
     bool showLog = false;
+    // --framing: the framing the traffic log cuts both directions into (its text, see
+    // exchange/framing/framing.h); empty for blocks.
+    QString framing;
 };
 
 // The arguments as the program was given them.
 QStringList ArgumentsOf(int argc, char** argv);
 
 // Reads the arguments. -h/--help or -v/--version prints the help or the version on standard
-// output and returns 0, the program's exit status. An unknown option, a bad rate or replay
-// speed, a replay file that cannot be read, a device that does not exist or is no terminal
-// device, a network name that does not parse (it is parsed only, never looked up), or a capture
-// into the replayed file or a named device is told in one line on standard error, and 2 is
+// output and returns 0, the program's exit status. An unknown option, a bad rate, replay
+// speed or framing, a replay file that cannot be read, a device that does not exist or is no
+// terminal device, a network name that does not parse (it is parsed only, never looked up), or a
+// capture into the replayed file or a named device is told in one line on standard error, and 2 is
 // returned. Otherwise returns the options.
 std::variant<StartOptions, int> ReadCommandLine(const QStringList& arguments,
                                                 const BuildProfile& profile);

@@ -42,6 +42,8 @@ Program::Program(const BuildProfile& profile, const StartOptions& options)
          std::initializer_list<QWidget*>{&PortStatus, &Tools.Window, &Tools.Checksums, &LogWindow})
         MakeToolWindow(*tool, Form1);
     PreselectBaudRate(*Form1.ComboBox2, options.baudRate);
+    if (!options.framing.isEmpty()) // read whole already: it is a framing
+        LogWindow.SetFraming(options.framing, options.framing);
     ConnectControls(*this);
     if (!options.capture.isEmpty())
         StartCapture(Capture, Replay, Form1.Comm1, options.capture);

@@ -162,7 +162,10 @@ void ConnectControls(Program& program) {
     ConnectClick(form.Button10, [&form, &traffic] {
         OpenComBeginsLog(form, traffic, [&form] { Button10Click(form); });
     });
-    ConnectClick(form.Button11, [&form, &waiter] { Button11Click(form, waiter); });
+    ConnectClick(form.Button11, [&form, &waiter, &traffic] {
+        Button11Click(form, waiter);
+        traffic.End(); // what the log's framers held is the last of the stream
+    });
     ConnectPortSelector(form, program.Ports, waiter, status);
     ConnectChange(form.ComboBox2, [&form] { ComboBox2Change(form); });
     ConnectChange(form.ComboBox3, [&form] { ComboBox3Change(form); });
@@ -199,10 +202,14 @@ void ConnectControls(Program& program) {
                          RunHandler([&] { CaptureFailed(path, reason); });
                      });
     QObject::connect(&replay, &CaptureReplay::Failed, &replay,
-                     [](const QString& file, qint64 line, const QString& problem) {
+                     [&traffic](const QString& file, qint64 line, const QString& problem) {
+                         RunHandler([&] { traffic.End(); });
                          RunHandler([&] { ReplayFailed(file, line, problem); });
                      });
-    QObject::connect(&replay, &CaptureReplay::Started, &replay, [&traffic] { traffic.Begin(); });
+    QObject::connect(&replay, &CaptureReplay::Started, &replay,
+                     [&traffic] { traffic.BeginReplay(); });
+    QObject::connect(&replay, &CaptureReplay::Finished, &replay,
+                     [&traffic] { RunHandler([&] { traffic.End(); }); });
     replay.SetDeliver([&traffic, &replay](const CaptureRecord& line, std::uint64_t number) {
         RunHandler([&] { traffic.PassReplayed(line, number, replay); });
     });

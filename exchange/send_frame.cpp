@@ -3,15 +3,15 @@
 
 #include <algorithm>
 
-std::vector<std::uint8_t> Frame::Bytes() const {
+std::vector<std::uint8_t> SendFrame::Bytes() const {
     std::vector<std::uint8_t> bytes = text;
     bytes.insert(bytes.end(), added.begin(), added.end());
     return bytes;
 }
 
-Frame ComposeFrame(std::vector<std::uint8_t> text, bool characterForm,
+SendFrame ComposeFrame(std::vector<std::uint8_t> text, bool characterForm,
                    const FrameAdditions& additions) {
-    Frame frame{std::move(text), {}};
+    SendFrame frame{std::move(text), {}};
     if (characterForm) {
         const auto choice =
             std::find_if(LineEndingChoices.begin(), LineEndingChoices.end(),

@@ -33,7 +33,7 @@ struct FrameAdditions {
 };
 
 // A send as it goes out: the bytes of the text, then what the tools added.
-struct Frame {
+struct SendFrame {
     std::vector<std::uint8_t> text;
     std::vector<std::uint8_t> added;
     std::vector<std::uint8_t> Bytes() const;
@@ -41,5 +41,5 @@ struct Frame {
 
 // The frame for the bytes of a text read in the display base: characters (characterForm) take
 // the line ending, hexadecimal pairs the checksum.
-Frame ComposeFrame(std::vector<std::uint8_t> text, bool characterForm,
+SendFrame ComposeFrame(std::vector<std::uint8_t> text, bool characterForm,
                    const FrameAdditions& additions);

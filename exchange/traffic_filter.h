@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <limits>
 
-// Which rows of the traffic log are shown and searched: by direction and by length.
+// Which rows of the traffic log are shown and searched: by direction and by length; and of a
+// log of frames, only those found bad, which the frames' marks tell (Accepts leaves that to the
+// caller).
 struct TrafficFilter {
     bool received = true;
     bool sent = true;
     std::uint64_t minLength = 0;
     std::uint64_t maxLength = std::numeric_limits<std::uint64_t>::max();
+    bool badOnly = false;
 
     bool Accepts(const TrafficLog::Row& row) const {
         return (row.direction == TrafficDirection::Received ? received : sent) &&

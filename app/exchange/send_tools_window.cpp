@@ -186,7 +186,7 @@ FrameAdditions SendToolsWindow::Additions() const {
     return additions;
 }
 
-void SendToolsWindow::ShowPreview(const Frame& frame, bool characterForm) {
+void SendToolsWindow::ShowPreview(const SendFrame& frame, bool characterForm) {
     m_previewFrame = frame;
     m_previewCharacterForm = characterForm;
     LineEndings->setEnabled(characterForm);

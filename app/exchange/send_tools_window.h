@@ -33,7 +33,7 @@ public:
     // What the tools add to a send, as chosen now.
     FrameAdditions Additions() const;
     // The frame the Send Data Area makes now, or why it makes none.
-    void ShowPreview(const Frame& frame, bool characterForm);
+    void ShowPreview(const SendFrame& frame, bool characterForm);
     void ShowPreviewProblem(const QString& problem);
 
     // The repeat: its period and count as chosen (count 0: until stopped), and its state.
@@ -82,6 +82,6 @@ private:
 
     bool m_repeatRunning = false;
     // The frame the preview shows, to be shown again in the colours of a new palette.
-    std::optional<Frame> m_previewFrame;
+    std::optional<SendFrame> m_previewFrame;
     bool m_previewCharacterForm = false;
 };

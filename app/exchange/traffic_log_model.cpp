@@ -3,6 +3,7 @@
 
 #include "app/common/readable_colour.h"
 #include "exchange/block_timing.h"
+#include "exchange/framing/frame_log.h"
 #include "exchange/wall_clock.h"
 #include "text/block_text.h"
 
@@ -21,6 +22,8 @@ constexpr std::size_t TipBytesPerLine = 32;
 // On a light base; on a dark one they are lightened as far as it takes.
 const QColor ReceivedColour(0x1F, 0x5F, 0xBF);
 const QColor SentColour(0xB0, 0x40, 0x00);
+const QColor OkColour(0x1A, 0x7F, 0x37);
+const QColor BadColour(0xCF, 0x22, 0x2E);
 
 std::span<const std::uint8_t> Start(std::span<const std::uint8_t> bytes, std::size_t count) {
     return bytes.first(std::min(bytes.size(), count));
@@ -33,14 +36,29 @@ bool IsReceived(const TrafficLog::Row& row) {
 } // namespace
 
 TrafficLogModel::TrafficLogModel(const TrafficLog& log, QObject* parent)
-    : QAbstractTableModel(parent), m_log(log), m_receivedColour(ReceivedColour),
-      m_sentColour(SentColour) {}
+    : QAbstractTableModel(parent), m_log(&log), m_receivedColour(ReceivedColour),
+      m_sentColour(SentColour), m_okColour(OkColour), m_badColour(BadColour) {}
+
+void TrafficLogModel::SetSource(const TrafficLog& log, const FrameLog* frames) {
+    beginResetModel();
+    m_log = &log;
+    m_frames = frames;
+    m_clears = log.Clears();
+    m_shown.clear();
+    m_firstKept = m_synced = log.Dropped();
+    m_rows = 0;
+    endResetModel();
+    emit headerDataChanged(Qt::Horizontal, Number, Number);
+    Sync();
+}
 
 void TrafficLogModel::FitColoursTo(const QPalette& palette) {
     const QColor base = palette.color(QPalette::Base);
     const QColor alternate = palette.color(QPalette::AlternateBase);
     m_receivedColour = ReadableColour(ReceivedColour, {base, alternate});
     m_sentColour = ReadableColour(SentColour, {base, alternate});
+    m_okColour = ReadableColour(OkColour, {base, alternate});
+    m_badColour = ReadableColour(BadColour, {base, alternate});
     if (m_rows > 0)
         emit dataChanged(index(0, 0), index(m_rows - 1, ColumnCount - 1), {Qt::ForegroundRole});
 }
@@ -52,18 +70,18 @@ int TrafficLogModel::Sync() {
 }
 
 void TrafficLogModel::RestartIfCleared() {
-    if (m_log.Clears() == m_clears)
+    if (m_log->Clears() == m_clears)
         return;
-    m_clears = m_log.Clears();
+    m_clears = m_log->Clears();
     beginResetModel();
     m_shown.clear();
-    m_firstKept = m_synced = m_log.Dropped();
+    m_firstKept = m_synced = m_log->Dropped();
     m_rows = 0;
     endResetModel();
 }
 
 void TrafficLogModel::RemoveDroppedRows() {
-    const std::uint64_t first = m_log.Dropped();
+    const std::uint64_t first = m_log->Dropped();
     int removed = 0;
     if (Filtering()) {
         while (removed < static_cast<int>(m_shown.size()) && m_shown[removed] < first)
@@ -84,14 +102,14 @@ void TrafficLogModel::RemoveDroppedRows() {
 }
 
 int TrafficLogModel::AppendNewRows() {
-    const std::uint64_t first = m_log.Dropped();
-    const std::uint64_t end = first + m_log.Size();
+    const std::uint64_t first = m_log->Dropped();
+    const std::uint64_t end = first + m_log->Size();
     const std::uint64_t from = std::max(m_synced, first);
     // While filtering, the log rows that pass; otherwise every new row is shown.
     std::vector<std::uint64_t> passed;
     if (Filtering()) {
         for (std::uint64_t serial = from; serial < end; ++serial) {
-            if (m_filter.Accepts(m_log.At(static_cast<std::size_t>(serial - first))))
+            if (Accepts(static_cast<std::size_t>(serial - first)))
                 passed.push_back(serial);
         }
     }
@@ -115,7 +133,7 @@ void TrafficLogModel::SetFilter(const TrafficFilter& filter) {
     beginResetModel();
     m_filter = filter;
     m_shown.clear();
-    m_firstKept = m_synced = m_log.Dropped();
+    m_firstKept = m_synced = m_log->Dropped();
     m_rows = 0;
     endResetModel();
     Sync();
@@ -138,8 +156,14 @@ int TrafficLogModel::RowOf(std::uint64_t logRow) const {
 // Sync() (a paint may come between the two).
 std::size_t TrafficLogModel::LogIndex(int row) const {
     const std::uint64_t serial = LogRowAt(row);
-    return serial < m_log.Dropped() ? m_log.Size()
-                                    : static_cast<std::size_t>(serial - m_log.Dropped());
+    return serial < m_log->Dropped() ? m_log->Size()
+                                     : static_cast<std::size_t>(serial - m_log->Dropped());
+}
+
+bool TrafficLogModel::Accepts(std::size_t logIndex) const {
+    if (!m_filter.Accepts(m_log->At(logIndex)))
+        return false;
+    return !m_filter.badOnly || (m_frames && m_frames->Mark(logIndex).verdict == Verdict::Bad);
 }
 
 int TrafficLogModel::rowCount(const QModelIndex& parent) const {
@@ -154,7 +178,7 @@ QVariant TrafficLogModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_rows)
         return {};
     const std::size_t logIndex = LogIndex(index.row());
-    if (logIndex >= m_log.Size())
+    if (logIndex >= m_log->Size())
         return {};
     switch (role) {
     case Qt::DisplayRole:
@@ -162,7 +186,12 @@ QVariant TrafficLogModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
         return ToolTip(logIndex);
     case Qt::ForegroundRole:
-        return QBrush(IsReceived(m_log.At(logIndex)) ? m_receivedColour : m_sentColour);
+        if (index.column() == Decoded && m_frames) {
+            const Verdict verdict = m_frames->Mark(logIndex).verdict;
+            if (verdict != Verdict::NotApplicable)
+                return QBrush(verdict == Verdict::Ok ? m_okColour : m_badColour);
+        }
+        return QBrush(IsReceived(m_log->At(logIndex)) ? m_receivedColour : m_sentColour);
     case Qt::TextAlignmentRole:
         return index.column() == Number || index.column() == Gap || index.column() == Length
                    ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
@@ -175,26 +204,23 @@ QVariant TrafficLogModel::data(const QModelIndex& index, int role) const {
 QVariant TrafficLogModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char* const Titles[ColumnCount] = {"Block",  "Time",        "Gap", "Dir",
-                                                    "Length", "Hexadecimal", "Text"};
+    static const char* const Titles[ColumnCount] = {"Block",  "Time",        "Gap",  "Dir",
+                                                    "Length", "Hexadecimal", "Text", "Decoded"};
+    if (section == Number && m_frames)
+        return QStringLiteral("Frame");
     return QString::fromLatin1(Titles[section]);
 }
 
 QString TrafficLogModel::Cell(std::size_t logIndex, int column) const {
-    const TrafficLog::Row& row = m_log.At(logIndex);
-    const std::span<const std::uint8_t> bytes = m_log.Bytes(logIndex);
+    const TrafficLog::Row& row = m_log->At(logIndex);
+    const std::span<const std::uint8_t> bytes = m_log->Bytes(logIndex);
     switch (column) {
     case Number:
         return QString::number(row.number);
     case Time:
         return QString::fromStdString(TimeOfDay(row.wallUs, LocalUtcOffsetSeconds(row.wallUs)));
-    case Gap: {
-        // The first row kept has no row before it to measure from.
-        if (logIndex == 0)
-            return {};
-        const std::int64_t gap = row.monotonicUs - m_log.At(logIndex - 1).monotonicUs;
-        return gap >= 0 ? QString::fromStdString(DescribeGap(gap)) : QString();
-    }
+    case Gap:
+        return GapCell(logIndex);
     case Direction:
         return IsReceived(row) ? QStringLiteral("RX") : QStringLiteral("TX");
     case Length:
@@ -203,21 +229,36 @@ QString TrafficLogModel::Cell(std::size_t logIndex, int column) const {
         return SpacedHexForm(Start(bytes, m_hexBytes));
     case Text:
         return PrintableForm(Start(bytes, m_textBytes));
+    case Decoded:
+        return m_frames ? QString::fromStdString(m_frames->Decode(logIndex).text) : QString();
     default:
         return {};
     }
 }
 
+QString TrafficLogModel::GapCell(std::size_t logIndex) const {
+    if (m_frames) {
+        const std::optional<std::int64_t> gap = m_frames->Mark(logIndex).gapUs;
+        return gap && *gap >= 0 ? QString::fromStdString(DescribeGap(*gap)) : QString();
+    }
+    // The first row kept has no row before it to measure from.
+    if (logIndex == 0)
+        return {};
+    const std::int64_t gap = m_log->At(logIndex).monotonicUs - m_log->At(logIndex - 1).monotonicUs;
+    return gap >= 0 ? QString::fromStdString(DescribeGap(gap)) : QString();
+}
+
 QString TrafficLogModel::ToolTip(std::size_t logIndex) const {
-    const TrafficLog::Row& row = m_log.At(logIndex);
-    const std::span<const std::uint8_t> bytes = m_log.Bytes(logIndex);
-    QString tip =
-        QStringLiteral("%1 %2 · %3 bytes · %4")
-            .arg(IsReceived(row) ? QStringLiteral("Received block") : QStringLiteral("Send"))
-            .arg(row.number)
-            .arg(row.length)
-            .arg(QString::fromStdString(
-                IsoWallClock(row.wallUs, LocalUtcOffsetSeconds(row.wallUs))));
+    const TrafficLog::Row& row = m_log->At(logIndex);
+    const std::span<const std::uint8_t> bytes = m_log->Bytes(logIndex);
+    const char* kind = m_frames ? (IsReceived(row) ? "Received frame" : "Sent frame")
+                                : (IsReceived(row) ? "Received block" : "Send");
+    QString tip = QStringLiteral("%1 %2 · %3 bytes · %4")
+                      .arg(QString::fromLatin1(kind))
+                      .arg(row.number)
+                      .arg(row.length)
+                      .arg(QString::fromStdString(
+                          IsoWallClock(row.wallUs, LocalUtcOffsetSeconds(row.wallUs))));
     const std::span<const std::uint8_t> shown = Start(bytes, TipBytes);
     for (std::size_t at = 0; at < shown.size(); at += TipBytesPerLine)
         tip +=
@@ -226,5 +267,10 @@ QString TrafficLogModel::ToolTip(std::size_t logIndex) const {
         tip += QStringLiteral("\n… %1 more bytes").arg(row.length - shown.size());
     if (!shown.empty())
         tip += u'\n' + PrintableForm(shown);
+    if (m_frames) {
+        const std::string decoded = m_frames->Decode(logIndex).text;
+        if (!decoded.empty())
+            tip += u'\n' + QString::fromStdString(decoded);
+    }
     return tip;
 }

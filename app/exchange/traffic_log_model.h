@@ -4,6 +4,8 @@
 #include "exchange/traffic_filter.h"
 #include "exchange/traffic_log.h"
 
+class FrameLog;
+
 #include <QAbstractTableModel>
 #include <QColor>
 
@@ -18,13 +20,21 @@ class QPalette;
 // Cells are made only when the view paints them, and the hexadecimal and text cells give only
 // the start of a long row, as much as their columns show; the tooltip shows the row whole. The
 // model follows the log when told: Sync() adds the rows appended and removes the rows dropped
-// since the last call. Main thread.
+// since the last call. Shown a log of frames, a row is a frame, its gap the one since the frame
+// before it in its direction, and the Decoded column says what it means, its verdict coloured.
+// Main thread.
 class TrafficLogModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Number, Time, Gap, Direction, Length, Hex, Text, ColumnCount };
+    enum Column { Number, Time, Gap, Direction, Length, Hex, Text, Decoded, ColumnCount };
 
     explicit TrafficLogModel(const TrafficLog& log, QObject* parent = nullptr);
+
+    // Shows another log from its first row: the log of blocks, or with `frames` its frames
+    // (frames->Frames() is `log`).
+    void SetSource(const TrafficLog& log, const FrameLog* frames);
+    const TrafficLog& Source() const { return *m_log; }
+    bool ShowsFrames() const { return m_frames != nullptr; }
 
     // The bytes a hexadecimal and a text cell give of a longer row (192 until set): as many as
     // their columns show and a little more, so that a cell costs no more to make and to lay out
@@ -61,11 +71,16 @@ private:
     QString ToolTip(std::size_t logIndex) const;
     std::size_t LogIndex(int row) const;
     bool Filtering() const { return m_filter != TrafficFilter{}; }
+    bool Accepts(std::size_t logIndex) const;
+    QString GapCell(std::size_t logIndex) const;
 
-    const TrafficLog& m_log;
+    const TrafficLog* m_log;
+    const FrameLog* m_frames = nullptr;
     TrafficFilter m_filter;
     QColor m_receivedColour;
     QColor m_sentColour;
+    QColor m_okColour;
+    QColor m_badColour;
     std::size_t m_hexBytes = 192;
     std::size_t m_textBytes = 192;
     // While filtering: the log rows shown, counted since the log began. Without a filter every

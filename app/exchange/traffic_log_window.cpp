@@ -9,6 +9,7 @@
 #include "exchange/capture_format.h"
 #include "exchange/traffic_log.h"
 #include "exchange/wall_clock.h"
+#include "serial/monotonic_clock.h"
 #include "text/ansi_text.h"
 #include "text/block_text.h"
 #include "text/choice_table.h"
@@ -57,6 +58,43 @@ constexpr auto SearchKindChoices = std::to_array<SearchKindChoice>({
     {"Text", false},
 });
 
+// Framings offered in each direction's box; any other text of the --framing syntax may be typed.
+constexpr std::array<const char*, 11> FramingExamples = {
+    "blocks", "modbus-rtu", "modbus-ascii", "nmea",    "slip",           "cobs",
+    "end:0A", "end:0D0A",   "gap:2000",     "fixed:8", "start-end:02:03"};
+
+// The checks a frame may end with: none, or each checksum kind in the byte order its protocols
+// send it and, for the wider ones, in the other.
+struct FrameCheckChoice {
+    QString caption;
+    std::optional<TrailingCheck> check;
+};
+const std::vector<FrameCheckChoice>& FrameCheckChoices() {
+    static const std::vector<FrameCheckChoice> choices = [] {
+        std::vector<FrameCheckChoice> list{{QStringLiteral("no check"), std::nullopt}};
+        for (const ChecksumKind& kind : ChecksumKinds) {
+            const QString name = QString::fromLatin1(kind.name.data(), qsizetype(kind.name.size()));
+            if (kind.bytes == 1) {
+                list.push_back({name, TrailingCheck{kind.checksum, kind.order}});
+                continue;
+            }
+            for (const ByteOrder order :
+                 {kind.order,
+                  kind.order == ByteOrder::LowFirst ? ByteOrder::HighFirst : ByteOrder::LowFirst})
+                list.push_back(
+                    {name + (order == ByteOrder::LowFirst ? QStringLiteral(", low byte first")
+                                                          : QStringLiteral(", high byte first")),
+                     TrailingCheck{kind.checksum, order}});
+        }
+        return list;
+    }();
+    return choices;
+}
+
+std::size_t Side(TrafficDirection direction) {
+    return direction == TrafficDirection::Received ? 0 : 1;
+}
+
 // The bytes a search text stands for: hexadecimal pairs (blanks anywhere) or the text in the
 // locale's code page. Nothing, with the reason, for pairs that are not pairs.
 std::optional<std::vector<std::uint8_t>> SearchPattern(const QString& text, bool hexadecimal,
@@ -104,6 +142,8 @@ TrafficLogWindow::TrafficLogWindow(const TrafficLog& log, QWidget* parent)
     : QWidget(parent, Qt::Window), m_log(log), m_model(log), m_pacer(*this, [this] { SyncNow(); }) {
     setWindowTitle(QStringLiteral("Traffic log"));
     m_pacer.SetMinimumInterval(ReadingIntervalMs);
+    m_quiet.setSingleShot(true);
+    connect(&m_quiet, &QTimer::timeout, this, ReportingSlot([this] { SyncNow(); }));
     CreateControls();
     ConnectControls();
     resize(960, 560);
@@ -113,6 +153,7 @@ void TrafficLogWindow::CreateControls() {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(CreateSearchRow());
     layout->addLayout(CreateFilterRow());
+    layout->addLayout(CreateFramingRow());
     layout->addWidget(CreateTable(), 1);
 }
 
@@ -150,6 +191,8 @@ QLayout* TrafficLogWindow::CreateFilterRow() {
     MaxLength->setRange(0, MaxLengthLimit);
     MaxLength->setPrefix(QStringLiteral("to "));
     MaxLength->setSpecialValueText(QStringLiteral("to any length"));
+    BadOnly = new QCheckBox(QStringLiteral("bad frames only"), this);
+    BadOnly->setEnabled(false);
     ShownRows = new QLabel(this);
     Follow = new QCheckBox(QStringLiteral("Follow"), this);
     Follow->setChecked(true);
@@ -162,11 +205,48 @@ QLayout* TrafficLogWindow::CreateFilterRow() {
     row->addWidget(Sent);
     row->addWidget(MinLength);
     row->addWidget(MaxLength);
+    row->addWidget(BadOnly);
     row->addWidget(ShownRows);
     row->addStretch(1);
     row->addWidget(Dropped);
     row->addWidget(NewRows);
     row->addWidget(Follow);
+    return row;
+}
+
+QLayout* TrafficLogWindow::CreateFramingRow() {
+    const auto framingBox = [this] {
+        auto* box = new QComboBox(this);
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        for (const char* example : FramingExamples)
+            box->addItem(QString::fromLatin1(example));
+        box->setMinimumContentsLength(16);
+        box->setToolTip(QStringLiteral(
+            "How the stream is cut into rows: blocks as they came, or protocol frames.\n"
+            "blocks, modbus-rtu, modbus-ascii, nmea, slip, cobs, gap:MICROSECONDS,\n"
+            "end:HEX, start-end:HEX:HEX, fixed:LENGTH,\n"
+            "length:OFFSET:SIZE[:be|le[:after|all[:ADJUST]]] (Enter applies)"));
+        return box;
+    };
+    ReceivedFraming = framingBox();
+    SentFraming = framingBox();
+    FrameCheck = new QComboBox(this);
+    for (const FrameCheckChoice& choice : FrameCheckChoices())
+        FrameCheck->addItem(choice.caption);
+    FrameCheck->setToolTip(
+        QStringLiteral("The checksum each frame ends with, of the bytes before it (frames of "
+                       "Modbus and NMEA are checked by their own rules)"));
+    FramingProblem = new QLabel(this);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Cut RX into"), this));
+    row->addWidget(ReceivedFraming);
+    row->addWidget(new QLabel(QStringLiteral("TX into"), this));
+    row->addWidget(SentFraming);
+    row->addWidget(new QLabel(QStringLiteral("check"), this));
+    row->addWidget(FrameCheck);
+    row->addWidget(FramingProblem, 1);
     return row;
 }
 
@@ -201,6 +281,8 @@ QTableView* TrafficLogWindow::CreateTable() {
     Table->setColumnWidth(TrafficLogModel::Length, width("000000"));
     Table->setColumnWidth(TrafficLogModel::Hex,
                           width("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"));
+    Table->setColumnWidth(TrafficLogModel::Text, width("0000000000000000"));
+    Table->setColumnHidden(TrafficLogModel::Decoded, true);
     Table->horizontalHeader()->setStretchLastSection(true);
     FitCellsToColumns();
     return Table;
@@ -217,6 +299,13 @@ void TrafficLogWindow::ConnectControls() {
         connect(box, &QCheckBox::toggled, this, ReportingSlot([this] { FilterChanged(); }));
     for (QSpinBox* box : {MinLength, MaxLength})
         connect(box, &QSpinBox::valueChanged, this, ReportingSlot([this] { FilterChanged(); }));
+    connect(BadOnly, &QCheckBox::toggled, this, ReportingSlot([this] { FilterChanged(); }));
+    for (QComboBox* box : {ReceivedFraming, SentFraming}) {
+        connect(box, &QComboBox::activated, this, ReportingSlot([this] { FramingEntered(); }));
+        connect(box->lineEdit(), &QLineEdit::returnPressed, this,
+                ReportingSlot([this] { FramingEntered(); }));
+    }
+    connect(FrameCheck, &QComboBox::activated, this, ReportingSlot([this] { FramingEntered(); }));
     connect(Follow, &QCheckBox::toggled, this, ReportingSlot([this] { FollowToggled(); }));
     connect(Table->verticalScrollBar(), &QScrollBar::valueChanged, this,
             ReportingSlot([this] { Scrolled(); }));
@@ -276,6 +365,11 @@ void TrafficLogWindow::LogChanged() {
 }
 
 void TrafficLogWindow::SyncNow() {
+    if (m_frames) {
+        m_frames->Sync(m_log);
+        if (m_live)
+            m_frames->Flush(MonotonicUs());
+    }
     // A new session cleared the log: the window follows its rows from the first.
     if (m_log.Clears() != m_clears) {
         m_clears = m_log.Clears();
@@ -304,7 +398,7 @@ void TrafficLogWindow::SyncNow() {
     const bool hadCurrent = m_currentMatch && *m_currentMatch < m_search.Matches().size();
     const TrafficSearch::Match current =
         hadCurrent ? m_search.Matches()[*m_currentMatch] : TrafficSearch::Match{};
-    m_search.Update(m_log);
+    m_search.Update(Shown());
     m_currentMatch.reset();
     if (hadCurrent) {
         const auto& matches = m_search.Matches();
@@ -330,11 +424,103 @@ void TrafficLogWindow::SyncNow() {
     NewRows->setText(m_following || m_newRows == 0
                          ? QString()
                          : QStringLiteral("%1 new rows below").arg(m_newRows));
-    Dropped->setText(m_log.Dropped() == 0
+    Dropped->setText(Shown().Dropped() == 0
                          ? QString()
                          : QStringLiteral("%1 older rows dropped (log kept within %2 MiB)")
-                               .arg(m_log.Dropped())
-                               .arg(m_log.Budget() / (1024 * 1024)));
+                               .arg(Shown().Dropped())
+                               .arg(Shown().Budget() / (1024 * 1024)));
+    // An idle-gap frame held while the line is quiet comes out once the gap has passed.
+    if (m_frames && m_live) {
+        std::int64_t gapUs = 0;
+        for (const TrafficDirection direction :
+             {TrafficDirection::Received, TrafficDirection::Sent})
+            gapUs = std::max(gapUs, m_frames->FramingOf(direction).framing.gapMicroseconds);
+        if (gapUs > 0)
+            m_quiet.start(static_cast<int>(std::min<std::int64_t>(gapUs / 1000 + 1, 60'000)));
+    }
+}
+
+const TrafficLog& TrafficLogWindow::Shown() const {
+    return m_frames ? m_frames->Frames() : m_log;
+}
+
+QString TrafficLogWindow::FramingText(TrafficDirection direction) const {
+    return m_framingTexts[Side(direction)];
+}
+
+std::optional<TrailingCheck> TrafficLogWindow::ChosenCheck() const {
+    const FrameCheckChoice* choice = nullptr;
+    const int index = FrameCheck->currentIndex();
+    if (index >= 0 && std::size_t(index) < FrameCheckChoices().size())
+        choice = &FrameCheckChoices()[std::size_t(index)];
+    return choice ? choice->check : std::nullopt;
+}
+
+QString TrafficLogWindow::SetFraming(const QString& received, const QString& sent) {
+    const QString problem = ApplyFraming(received, sent);
+    if (problem.isEmpty()) {
+        ReceivedFraming->setEditText(received);
+        SentFraming->setEditText(sent);
+    }
+    FramingProblem->setText(problem);
+    return problem;
+}
+
+void TrafficLogWindow::FramingEntered() {
+    SetFraming(ReceivedFraming->currentText().trimmed(), SentFraming->currentText().trimmed());
+}
+
+QString TrafficLogWindow::ApplyFraming(const QString& received, const QString& sent) {
+    DirectionFraming chosen[2];
+    const QString texts[2] = {received, sent};
+    for (std::size_t side = 0; side < 2; ++side) {
+        const FramingParse parse = ParseFraming(texts[side].toStdString(), m_lineTiming);
+        if (!parse.chosen)
+            return (side == 0 ? QStringLiteral("RX: ") : QStringLiteral("TX: ")) +
+                   QString::fromStdString(parse.error);
+        chosen[side] = {*parse.chosen, ChosenCheck()};
+    }
+    m_framingTexts[0] = received;
+    m_framingTexts[1] = sent;
+    const bool cutting = chosen[0].framing.kind != FramingKind::Blocks ||
+                         chosen[1].framing.kind != FramingKind::Blocks;
+    if (!cutting)
+        m_frames.reset();
+    else if (!m_frames)
+        m_frames = std::make_unique<FrameLog>(m_log.Budget());
+    if (m_frames)
+        m_frames->SetFraming(chosen[0], chosen[1], m_log);
+    m_delegate.Forget();
+    m_model.SetSource(Shown(), m_frames.get());
+    Table->setColumnHidden(TrafficLogModel::Decoded, !cutting);
+    BadOnly->setEnabled(cutting);
+    if (!cutting)
+        BadOnly->setChecked(false);
+    FilterChanged();
+    return {};
+}
+
+void TrafficLogWindow::SetLineTiming(LineTiming line) {
+    const bool changed = line.baudRate != m_lineTiming.baudRate ||
+                         line.bitsPerCharacter != m_lineTiming.bitsPerCharacter;
+    m_lineTiming = line;
+    // Only Modbus RTU's gap follows the line.
+    if (changed && m_frames &&
+        (m_frames->FramingOf(TrafficDirection::Received).framing.kind == FramingKind::ModbusRtu ||
+         m_frames->FramingOf(TrafficDirection::Sent).framing.kind == FramingKind::ModbusRtu))
+        ApplyFraming(m_framingTexts[0], m_framingTexts[1]);
+}
+
+void TrafficLogWindow::SetLive(bool live) {
+    m_live = live;
+}
+
+void TrafficLogWindow::StreamEnded() {
+    if (!m_frames)
+        return;
+    m_frames->Sync(m_log);
+    m_frames->Finish();
+    LogChanged();
 }
 
 bool TrafficLogWindow::Following() const {
@@ -381,7 +567,7 @@ void TrafficLogWindow::StartSearch() {
     std::optional<std::vector<std::uint8_t>> pattern =
         SearchPattern(SearchText->text(), kind && kind->hexadecimal, m_searchProblem);
     m_search.Start(pattern ? std::move(*pattern) : std::vector<std::uint8_t>{}, m_model.Filter());
-    m_search.Update(m_log);
+    m_search.Update(Shown());
     ShowMatchCount();
 }
 
@@ -392,6 +578,7 @@ void TrafficLogWindow::FilterChanged() {
     filter.minLength = static_cast<std::uint64_t>(MinLength->value());
     filter.maxLength = MaxLength->value() == 0 ? std::numeric_limits<std::uint64_t>::max()
                                                : static_cast<std::uint64_t>(MaxLength->value());
+    filter.badOnly = BadOnly->isChecked();
     m_model.SetFilter(filter);
     ShowRowCount();
     StartSearch();
@@ -402,7 +589,7 @@ void TrafficLogWindow::FilterChanged() {
 // Counted after the table came up to the log, so that rows dropped or cut count as the log
 // counts them: a dropped row is in neither number, a cut send is one row of its whole length.
 void TrafficLogWindow::ShowRowCount() {
-    const std::size_t kept = m_log.Size();
+    const std::size_t kept = Shown().Size();
     const auto shown = static_cast<std::size_t>(m_model.rowCount());
     ShownRows->setText(shown < kept ? QStringLiteral("%1 of %2 rows shown").arg(shown).arg(kept)
                                     : QString());
@@ -443,27 +630,29 @@ void TrafficLogWindow::ShowMatchCount() {
 }
 
 std::vector<std::size_t> TrafficLogWindow::LogIndices(Rows rows) const {
+    const TrafficLog& log = Shown();
     std::vector<std::size_t> indices;
     if (rows == Rows::Whole) {
-        for (std::size_t index = 0; index < m_log.Size(); ++index)
+        for (std::size_t index = 0; index < log.Size(); ++index)
             indices.push_back(index);
         return indices;
     }
     for (const QModelIndex& row : Table->selectionModel()->selectedRows()) {
         const std::uint64_t serial = m_model.LogRowAt(row.row());
-        if (serial >= m_log.Dropped() && serial < m_log.Dropped() + m_log.Size())
-            indices.push_back(static_cast<std::size_t>(serial - m_log.Dropped()));
+        if (serial >= log.Dropped() && serial < log.Dropped() + log.Size())
+            indices.push_back(static_cast<std::size_t>(serial - log.Dropped()));
     }
     std::sort(indices.begin(), indices.end());
     return indices;
 }
 
 QString TrafficLogWindow::SelectedRows(Form form) const {
+    const TrafficLog& log = Shown();
     const std::vector<std::size_t> indices = LogIndices(Rows::Selected);
     QStringList lines;
-    const std::int64_t startUs = indices.empty() ? 0 : m_log.At(indices.front()).monotonicUs;
+    const std::int64_t startUs = indices.empty() ? 0 : log.At(indices.front()).monotonicUs;
     for (const std::size_t index : indices) {
-        const std::span<const std::uint8_t> bytes = m_log.Bytes(index);
+        const std::span<const std::uint8_t> bytes = log.Bytes(index);
         switch (form) {
         case Form::Hexadecimal:
             lines << SpacedHexForm(bytes);
@@ -472,7 +661,7 @@ QString TrafficLogWindow::SelectedRows(Form form) const {
             lines << DecodeAnsi(bytes.data(), bytes.size());
             break;
         case Form::CaptureLines:
-            for (const std::string& line : CaptureLinesOf(m_log, index, startUs))
+            for (const std::string& line : CaptureLinesOf(log, index, startUs))
                 lines << QString::fromStdString(line);
             break;
         }
@@ -485,22 +674,23 @@ void TrafficLogWindow::CopySelected(Form form) {
 }
 
 void TrafficLogWindow::SaveCapture(const QString& path, Rows rows) const {
+    const TrafficLog& log = Shown();
     const std::vector<std::size_t> indices = LogIndices(rows);
-    const std::int64_t startUs = indices.empty() ? 0 : m_log.At(indices.front()).monotonicUs;
+    const std::int64_t startUs = indices.empty() ? 0 : log.At(indices.front()).monotonicUs;
     WriteWholeFile(
         path, QStringLiteral("The capture file cannot be written"), [&](QIODevice& file) {
             file.write(
                 QByteArray(CaptureHeader.data(), static_cast<qsizetype>(CaptureHeader.size())));
             file.write("\n");
             for (const std::size_t index : indices) {
-                const TrafficLog::Row& row = m_log.At(index);
+                const TrafficLog::Row& row = log.At(index);
                 if (row.kept < row.length)
                     file.write(
                         QStringLiteral("# the log kept the first %1 of the %2 bytes of this send\n")
                             .arg(row.kept)
                             .arg(row.length)
                             .toUtf8());
-                for (const std::string& line : CaptureLinesOf(m_log, index, startUs)) {
+                for (const std::string& line : CaptureLinesOf(log, index, startUs)) {
                     file.write(line.data(), static_cast<qint64>(line.size()));
                     file.write("\n");
                 }

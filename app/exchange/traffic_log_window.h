@@ -4,10 +4,13 @@
 #include "app/exchange/traffic_log_delegate.h"
 #include "app/exchange/traffic_log_model.h"
 #include "app/frames/frame_pacer.h"
+#include "exchange/framing/frame_log.h"
 #include "exchange/traffic_search.h"
 
+#include <QTimer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -25,8 +28,10 @@ class TrafficLog;
 // up it stays where it is and counts the rows that came since. A search box finds hexadecimal
 // pairs or text (also across blocks), filters show received or sent rows only or rows of a length
 // range and say how many rows they leave of the log's, and selected rows copy as hexadecimal, text
-// or capture lines, or save as a capture file. Not modal; hidden it costs nothing but the log
-// itself. Main thread.
+// or capture lines, or save as a capture file. Each direction may be cut into protocol frames
+// instead of blocks (FrameLog): a row is then a frame, decoded and checked, and a filter shows
+// the bad ones only; search, copy and save work on the frames. Not modal; hidden it costs
+// nothing but the log itself. Main thread.
 class TrafficLogWindow : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +43,21 @@ public:
     void LogChanged();
     // Brings the table, the search and the labels up to the log now.
     void SyncNow();
+
+    // Cuts each direction as its text says (see exchange/framing/framing.h), with the check
+    // chosen, and cuts what the log holds again. When a text is not a framing, nothing changes
+    // and what is wrong comes back, naming the direction; empty when done.
+    QString SetFraming(const QString& received, const QString& sent);
+    QString FramingText(TrafficDirection direction) const;
+    // The character timing of the line, which Modbus RTU's gap follows.
+    void SetLineTiming(LineTiming line);
+    // Blocks from the port: a quiet line ends an idle-gap frame by the clock. A replay's blocks
+    // are cut by their recorded times alone, however fast it plays.
+    void SetLive(bool live);
+    // The stream ended (the port closed, a replay ran out): frames held come out.
+    void StreamEnded();
+    // The frames the log is cut into; none while both directions show blocks.
+    const FrameLog* Frames() const { return m_frames.get(); }
 
     // The selected rows, oldest first, one line each, in one of the forms the window copies.
     enum class Form { Hexadecimal, Text, CaptureLines };
@@ -57,9 +77,14 @@ public:
     QLabel* Matches;
     QCheckBox* Received;
     QCheckBox* Sent;
-    QSpinBox* MinLength; // "any length" at 0
-    QSpinBox* MaxLength; // "to any length" at 0
-    QLabel* ShownRows;   // "N of M rows shown" while the filters hide rows, else empty
+    QSpinBox* MinLength;        // "any length" at 0
+    QSpinBox* MaxLength;        // "to any length" at 0
+    QLabel* ShownRows;          // "N of M rows shown" while the filters hide rows, else empty
+    QCheckBox* BadOnly;         // "bad frames only", while cutting into frames
+    QComboBox* ReceivedFraming; // editable: a framing's text
+    QComboBox* SentFraming;
+    QComboBox* FrameCheck; // "no check", or a checksum at the end of each frame, in a byte order
+    QLabel* FramingProblem;
     QCheckBox* Follow;
     QLabel* NewRows;
     QLabel* Dropped;
@@ -75,6 +100,7 @@ private:
     void CreateControls();
     QLayout* CreateSearchRow();
     QLayout* CreateFilterRow();
+    QLayout* CreateFramingRow();
     QTableView* CreateTable();
     // Each control's handler runs inside the default error report's boundary, so that an error
     // is reported and goes no further.
@@ -84,6 +110,12 @@ private:
     void GoToMatch(int step);
     void ShowMatchCount();
     void FilterChanged();
+    void FramingEntered();
+    // Builds the frames log for the framing texts and the check, or drops it for blocks.
+    QString ApplyFraming(const QString& received, const QString& sent);
+    std::optional<TrailingCheck> ChosenCheck() const;
+    // The log the table shows: the blocks, or their frames.
+    const TrafficLog& Shown() const;
     void ShowRowCount();
     void FitCellsToColumns();
     void ScrollToBottom();
@@ -96,6 +128,11 @@ private:
     std::vector<std::size_t> LogIndices(Rows rows) const;
 
     const TrafficLog& m_log;
+    std::unique_ptr<FrameLog> m_frames;
+    QString m_framingTexts[2] = {QStringLiteral("blocks"), QStringLiteral("blocks")};
+    LineTiming m_lineTiming;
+    bool m_live = true;
+    QTimer m_quiet; // ends an idle-gap frame when no block comes
     TrafficLogModel m_model;
     TrafficLogDelegate m_delegate;
     TrafficSearch m_search;

@@ -4,6 +4,7 @@
 #include "app/exchange/block_tip.h"
 #include "app/exchange/receive_data.h"
 #include "app/exchange/traffic_log_window.h"
+#include "app/form1.h"
 #include "exchange/capture_replay.h"
 #include "exchange/capture_writer.h"
 #include "exchange/traffic_log.h"
@@ -14,10 +15,33 @@ TrafficPath::TrafficPath(TForm1& form, WaveDisplay& display, BlockTip& tip, Capt
     : m_form(form), m_display(display), m_tip(tip), m_capture(capture), m_log(log),
       m_logWindow(logWindow) {}
 
+namespace {
+
+// Start, data, parity and stop bits: one and a half stop bits take the time of two.
+LineTiming LineTimingOf(const TComm& comm) {
+    static constexpr int DataBits[] = {5, 6, 7, 8};
+    return {comm.BaudRate(), 1 + DataBits[static_cast<int>(comm.ByteSize())] +
+                                 (comm.Parity() == TParity::None ? 0 : 1) +
+                                 (comm.StopBits() == TStopBits::_1 ? 1 : 2)};
+}
+
+} // namespace
+
 void TrafficPath::Begin() {
     m_log.Clear();
     m_sends = 0;
+    m_logWindow.SetLive(true);
+    m_logWindow.SetLineTiming(LineTimingOf(m_form.Comm1));
     m_logWindow.LogChanged();
+}
+
+void TrafficPath::BeginReplay() {
+    Begin();
+    m_logWindow.SetLive(false);
+}
+
+void TrafficPath::End() {
+    m_logWindow.StreamEnded();
 }
 
 void TrafficPath::Pass(const TrafficBlock& block) {

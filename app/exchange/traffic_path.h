@@ -32,6 +32,10 @@ public:
     // sends count from 1 again. A port that opens again by itself (a changed setting, a device
     // back after an unplug) goes on with the same session.
     void Begin();
+    // A replay began: Begin(), and the log cuts frames by the blocks' recorded times alone.
+    void BeginReplay();
+    // The stream ended (Close COM, a replay ran out or failed): the log's frames held come out.
+    void End();
 
     // A block from the port: a received block as the port numbered and stamped it, or a Send
     // Data run as it was queued, which is numbered here, from 1 since Begin(). A run of no

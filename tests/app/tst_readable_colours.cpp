@@ -134,7 +134,7 @@ private slots:
             QCOMPARE(directionColours, QStringList({"#1f5fbf", "#b04000"}));
 
         SendToolsWindow tools;
-        tools.ShowPreview(Frame{{0x01, 0x03}, {0xAB, 0xCD}}, false);
+        tools.ShowPreview(SendFrame{{0x01, 0x03}, {0xAB, 0xCD}}, false);
         const QColor added = AddedColour(tools);
         const QColor toolsBackground = tools.Preview->palette().color(QPalette::Window);
         QVERIFY2(ContrastRatio(added, toolsBackground) >= TextContrast,
@@ -173,7 +173,7 @@ private slots:
         logWindow.SyncNow();
         logWindow.show();
         SendToolsWindow tools;
-        tools.ShowPreview(Frame{{0x01}, {0x0D, 0x0A}}, true);
+        tools.ShowPreview(SendFrame{{0x01}, {0x0D, 0x0A}}, true);
         tools.show();
         const QColor lightAdded = AddedColour(tools);
 

@@ -42,7 +42,7 @@ private slots:
         QFETCH(bool, characterForm);
         QFETCH(FrameAdditions, additions);
         QFETCH(QByteArray, added);
-        const Frame frame = ComposeFrame(Bytes(text), characterForm, additions);
+        const SendFrame frame = ComposeFrame(Bytes(text), characterForm, additions);
         QCOMPARE(Hex(frame.text, ' '), text.toHex(' '));
         QCOMPARE(Hex(frame.added, ' '), added);
         QCOMPARE(Hex(frame.Bytes(), ' '), (text + QByteArray::fromHex(added)).toHex(' '));
