@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/common/error_report.h"
 #include "app/common/selector.h"
+#include "app/exchange/traffic_log_window.h"
 #include "app/form1.h"
 #include "app/form2.h"
 #include "app/frames/frame_paced_text.h"
@@ -11,6 +12,7 @@
 #include "tests/support/choose_from_menu.h"
 #include "tests/support/pty_pair.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -146,6 +148,52 @@ private slots:
         const QList<QByteArray> lines = recorded.readAll().split('\n');
         QCOMPARE(lines.size(), 3); // the header, the block, and nothing after the last newline
         QVERIFY(lines[1].endsWith("\tRX\t1\t7A"));
+    }
+
+    // A recorded Modbus RTU exchange replayed with --framing modbus-rtu: each request and reply
+    // on its own row however the blocks fell, decoded, with its CRC verdict; "bad frames only"
+    // leaves the damaged reply.
+    void framedReplayFromTheCommandLine() {
+        QTemporaryDir dir;
+        const QString replay = dir.filePath("modbus.capture");
+        QFile recorded(replay);
+        QVERIFY(recorded.open(QIODevice::WriteOnly));
+        recorded.write("2026-12-12T18:00:00+08:00\t0.000\tTX\t8\t01 03 00 00 00 02 C4 0B\n"
+                       "2026-12-12T18:00:00+08:00\t0.050\tRX\t4\t01 03 04 00\n"
+                       "2026-12-12T18:00:00+08:00\t0.051\tRX\t5\t0A 00 0B 9B F6\n"
+                       "2026-12-12T18:00:01+08:00\t1.000\tTX\t8\t01 03 00 00 00 02 C4 0B\n"
+                       "2026-12-12T18:00:01+08:00\t1.050\tRX\t9\t01 03 04 00 0A 00 0B 9B F7\n");
+        recorded.close();
+        const StartOptions options = Read({"tessavane8", "--replay", replay, "--replay-speed", "0",
+                                           "--log", "--framing", "modbus-rtu"});
+        QCOMPARE(options.framing, QStringLiteral("modbus-rtu"));
+        Program program(MultiChannelBuild(), options);
+        TrafficLogWindow& log = program.LogWindow;
+        const auto rows = [&log] {
+            log.SyncNow();
+            const auto& model = log.Model();
+            QStringList shown;
+            for (int row = 0; row < model.rowCount(); ++row)
+                shown << model.index(row, TrafficLogModel::Direction).data().toString() + " " +
+                             model.index(row, TrafficLogModel::Decoded).data().toString();
+            return shown;
+        };
+        QTRY_COMPARE(rows().size(), 4);
+        const QStringList shown = rows();
+        QVERIFY2(shown[0].startsWith("TX 01 Read holding registers 0000 ×2"), qPrintable(shown[0]));
+        QVERIFY2(shown[1].startsWith("RX ") && shown[1].endsWith("CRC ok"), qPrintable(shown[1]));
+        QVERIFY2(shown[3].contains("CRC bad: 9B F7, expected 9B F6"), qPrintable(shown[3]));
+        QCOMPARE(log.Model().headerData(TrafficLogModel::Number, Qt::Horizontal, Qt::DisplayRole),
+                 QVariant(QStringLiteral("Frame")));
+
+        log.BadOnly->setChecked(true);
+        QCOMPARE(rows().size(), 1);
+        log.BadOnly->setChecked(false);
+        // Back to blocks: the rows are the blocks again.
+        QCOMPARE(log.SetFraming("blocks", "blocks"), QString());
+        QCOMPARE(rows().size(), 5);
+        QVERIFY(!log.BadOnly->isEnabled());
+        QVERIFY(log.SetFraming("modbus-rtu", "end:").startsWith("TX: "));
     }
 
     // Network names are taken as DEVICE in their one written form, in order among the paths,
