@@ -58,28 +58,61 @@ bool AnswerPattern::Matches(std::span<const std::uint8_t> frame) const {
 std::optional<std::size_t>
 AnswerPattern::EarliestStartEndingAt(std::span<const std::uint8_t> window) const {
     const std::size_t n = window.size();
-    // reach[p]: the items from here to the last can match the window's bytes from p to its end.
-    std::vector<char> reach(n + 1, 0), next(n + 1);
-    reach[n] = 1;
-    for (auto item = m_items.rbegin(); item != m_items.rend(); ++item) {
-        std::fill(next.begin(), next.end(), 0);
-        if (item->kind == PatternItem::Kind::Run) {
-            std::size_t last = n + 1; // the nearest reached position at or after q
-            for (std::size_t q = n + 1; q-- > 0;) {
-                if (reach[q])
-                    last = q;
-                next[q] = last <= n && last - q <= item->maxRun;
-            }
-        } else {
-            for (std::size_t p = 1; p <= n; ++p)
-                next[p - 1] = reach[p] && Accepts(*item, window[p - 1]);
-        }
-        reach.swap(next);
-    }
-    const auto start = std::find(reach.begin(), reach.end(), 1);
-    if (start == reach.end())
+    if (n < m_minBytes)
         return std::nullopt;
-    return static_cast<std::size_t>(start - reach.begin());
+    if (m_minBytes == m_maxBytes) {
+        // No run: the one start that can end there.
+        const std::size_t start = n - m_maxBytes;
+        for (std::size_t i = 0; i < m_items.size(); ++i)
+            if (!Accepts(m_items[i], window[start + i]))
+                return std::nullopt;
+        return start;
+    }
+    // Bit p of reach: the items from here to the last can match the window's bytes from p to its
+    // end. Each item moves the bits down by the bytes it can take.
+    using Word = std::uint64_t;
+    std::vector<Word> reach(n / 64 + 1, 0), moved(reach.size());
+    reach[n / 64] = Word{1} << (n % 64);
+    const auto shiftedDown = [&](std::size_t by) {
+        const std::size_t words = by / 64, bits = by % 64;
+        for (std::size_t i = 0; i < reach.size(); ++i) {
+            const Word low = i + words < reach.size() ? reach[i + words] : 0;
+            const Word high = i + words + 1 < reach.size() ? reach[i + words + 1] : 0;
+            moved[i] = bits == 0 ? low : (low >> bits) | (high << (64 - bits));
+        }
+    };
+    for (auto item = m_items.rbegin(); item != m_items.rend(); ++item) {
+        if (item->kind == PatternItem::Kind::Run) {
+            // Every start 0 to maxRun bytes before a reached one, by doubling the span covered.
+            for (std::size_t covered = 1; covered <= item->maxRun;) {
+                const std::size_t step = std::min(covered, item->maxRun + 1 - covered);
+                shiftedDown(step);
+                for (std::size_t i = 0; i < reach.size(); ++i)
+                    reach[i] |= moved[i];
+                covered += step;
+            }
+            continue;
+        }
+        shiftedDown(1);
+        Word any = 0;
+        for (std::size_t i = 0; i < reach.size(); ++i) {
+            Word word = moved[i];
+            if (item->kind == PatternItem::Kind::Byte)
+                for (Word left = word; left != 0; left &= left - 1) {
+                    const auto bit = static_cast<std::size_t>(__builtin_ctzll(left));
+                    if (window[i * 64 + bit] != item->byte)
+                        word &= ~(Word{1} << bit);
+                }
+            reach[i] = word;
+            any |= word;
+        }
+        if (any == 0)
+            return std::nullopt;
+    }
+    for (std::size_t i = 0; i < reach.size(); ++i)
+        if (reach[i] != 0)
+            return i * 64 + static_cast<std::size_t>(__builtin_ctzll(reach[i]));
+    return std::nullopt;
 }
 
 PatternParse ParseAnswerPattern(std::string_view text) {

@@ -11,17 +11,12 @@ std::size_t ItemMaxBytes(const PatternItem& item) {
     return item.kind == PatternItem::Kind::Run ? item.maxRun : 1;
 }
 
-bool Test(const std::vector<Word>& bits, std::size_t bit) {
+bool Test(const Word* bits, std::size_t bit) {
     return (bits[bit / 64] >> (bit % 64)) & 1;
 }
 
-void Set(std::vector<Word>& bits, std::size_t bit, bool value) {
-    const Word mask = Word{1} << (bit % 64);
-    bits[bit / 64] = value ? bits[bit / 64] | mask : bits[bit / 64] & ~mask;
-}
-
 // The lowest set bit from lo to hi, or hi + 1 when none is.
-std::size_t LowestSet(const std::vector<Word>& bits, std::size_t lo, std::size_t hi) {
+std::size_t LowestSet(const Word* bits, std::size_t lo, std::size_t hi) {
     for (std::size_t bit = lo; bit <= hi;) {
         const Word word = bits[bit / 64] >> (bit % 64);
         if (word != 0)
@@ -31,13 +26,11 @@ std::size_t LowestSet(const std::vector<Word>& bits, std::size_t lo, std::size_t
     return hi + 1;
 }
 
-// Sets or clears the bits from lo to hi.
-void FillRange(std::vector<Word>& bits, std::size_t lo, std::size_t hi, bool value) {
+void SetRange(Word* bits, std::size_t lo, std::size_t hi) {
     for (std::size_t bit = lo; bit <= hi;) {
         const std::size_t inWord = std::min<std::size_t>(64 - bit % 64, hi - bit + 1);
         const Word ones = inWord == 64 ? ~Word{0} : (Word{1} << inWord) - 1;
-        Word& word = bits[bit / 64];
-        word = value ? word | ones << (bit % 64) : word & ~(ones << (bit % 64));
+        bits[bit / 64] |= ones << (bit % 64);
         bit += inWord;
     }
 }
@@ -45,14 +38,26 @@ void FillRange(std::vector<Word>& bits, std::size_t lo, std::size_t hi, bool val
 } // namespace
 
 PatternSetMatcher::PatternSetMatcher(std::vector<AnswerPattern> patterns)
-    : m_patterns(std::move(patterns)), m_active(m_patterns.size(), true) {
-    std::size_t bits = 0;
-    for (const AnswerPattern& pattern : m_patterns) {
-        m_base.push_back(bits);
-        bits += pattern.MaxBytes() + 1;
+    : m_patterns(std::move(patterns)), m_active(m_patterns.size(), true),
+      m_seen(m_patterns.size(), 0) {
+    std::size_t words = 0;
+    for (std::size_t k = 0; k < m_patterns.size(); ++k) {
+        const AnswerPattern& pattern = m_patterns[k];
+        Slot slot{words, pattern.MaxBytes() / 64 + 1, pattern.MaxBytes(), {}};
+        std::size_t position = 1;
+        for (const PatternItem& item : pattern.Items()) {
+            if (item.kind == PatternItem::Kind::Run)
+                slot.runs.push_back({position, position + item.maxRun - 1});
+            position += ItemMaxBytes(item);
+        }
+        words += slot.words;
+        m_slots.push_back(std::move(slot));
         m_lookBack = std::max(m_lookBack, pattern.MaxBytes());
+        const PatternItem& first = pattern.Items().front();
+        for (unsigned byte = 0; byte < 256; ++byte)
+            if (first.kind != PatternItem::Kind::Byte || first.byte == byte)
+                m_firstTakes[byte].push_back(static_cast<std::uint32_t>(k));
     }
-    const std::size_t words = std::max<std::size_t>(1, (bits + 63) / 64);
     // Mask 0 serves every byte no pattern names.
     std::fill(std::begin(m_acceptsOf), std::end(m_acceptsOf), 0);
     m_accepts.assign(1, std::vector<Word>(words, 0));
@@ -63,106 +68,115 @@ PatternSetMatcher::PatternSetMatcher(std::vector<AnswerPattern> patterns)
                 m_accepts.push_back(std::vector<Word>(words, 0));
             }
     for (std::size_t k = 0; k < m_patterns.size(); ++k) {
-        std::size_t position = m_base[k] + 1;
+        std::size_t bit = m_slots[k].offset * 64 + 1;
         for (const PatternItem& item : m_patterns[k].Items()) {
-            const std::size_t count = ItemMaxBytes(item);
-            for (std::size_t bit = position; bit < position + count; ++bit) {
+            for (std::size_t i = 0; i < ItemMaxBytes(item); ++i, ++bit) {
+                const Word mask = Word{1} << (bit % 64);
                 if (item.kind == PatternItem::Kind::Byte)
-                    Set(m_accepts[m_acceptsOf[item.byte]], bit, true);
+                    m_accepts[m_acceptsOf[item.byte]][bit / 64] |= mask;
                 else
-                    for (std::vector<Word>& mask : m_accepts)
-                        Set(mask, bit, true);
+                    for (std::vector<Word>& accepts : m_accepts)
+                        accepts[bit / 64] |= mask;
             }
-            position += count;
         }
     }
-    m_starts.assign(words, 0);
-    m_ends.assign(words, 0);
-    for (std::size_t k = 0; k < m_patterns.size(); ++k) {
-        Set(m_starts, m_base[k], true);
-        Set(m_ends, m_base[k] + m_patterns[k].MaxBytes(), true);
-    }
-    CollectRuns();
+    m_state.assign(words, 0);
     Reset();
 }
 
-void PatternSetMatcher::CollectRuns() {
-    m_runs.clear();
-    for (std::size_t k = 0; k < m_patterns.size(); ++k) {
-        if (!m_active[k])
-            continue;
-        std::size_t position = m_base[k] + 1;
-        for (const PatternItem& item : m_patterns[k].Items()) {
-            if (item.kind == PatternItem::Kind::Run)
-                m_runs.push_back({position, position + item.maxRun - 1});
-            position += ItemMaxBytes(item);
-        }
+void PatternSetMatcher::Close(const Slot& slot, Word* bits) const {
+    // A run's bytes may be fewer than its bound: from the first state a run reaches, every
+    // later state of the run is reached too.
+    for (const RunBits& run : slot.runs) {
+        const std::size_t lowest = LowestSet(bits, run.first - 1, run.last);
+        if (lowest < run.last)
+            SetRange(bits, lowest + 1, run.last);
     }
+}
+
+void PatternSetMatcher::Restart(std::size_t pattern) {
+    const Slot& slot = m_slots[pattern];
+    Word* bits = m_state.data() + slot.offset;
+    std::fill(bits, bits + slot.words, 0);
+    if (!m_active[pattern])
+        return;
+    bits[0] = 1;
+    Close(slot, bits);
+}
+
+bool PatternSetMatcher::Step(std::size_t pattern, Word* bits, std::uint8_t byte, bool start) const {
+    const Slot& slot = m_slots[pattern];
+    const Word* accepts = m_accepts[m_acceptsOf[byte]].data() + slot.offset;
+    Word carry = 0, progress = 0;
+    for (std::size_t i = 0; i < slot.words; ++i) {
+        const Word word = bits[i];
+        bits[i] = ((word << 1) | carry) & accepts[i];
+        carry = word >> 63;
+        progress |= bits[i];
+    }
+    if (start)
+        bits[0] |= 1;
+    if (!slot.runs.empty()) {
+        Close(slot, bits);
+        progress = bits[0] & ~Word{1};
+        for (std::size_t i = 1; i < slot.words; ++i)
+            progress |= bits[i];
+    }
+    return progress != 0;
 }
 
 void PatternSetMatcher::SetActive(std::size_t pattern, bool active) {
     if (m_active[pattern] == active)
         return;
     m_active[pattern] = active;
-    const std::size_t base = m_base[pattern];
-    const std::size_t end = base + m_patterns[pattern].MaxBytes();
-    Set(m_starts, base, active);
-    Set(m_ends, end, active);
-    FillRange(m_state, base, end, false);
-    CollectRuns();
-    if (active) {
-        Set(m_state, base, true);
-        Close(m_state);
-    }
+    Restart(pattern);
+    std::erase(m_live, pattern);
 }
 
 void PatternSetMatcher::Reset() {
-    m_state = m_starts;
-    Close(m_state);
+    for (std::size_t k = 0; k < m_patterns.size(); ++k)
+        Restart(k);
+    m_live.clear();
     m_history.clear();
-}
-
-void PatternSetMatcher::Close(std::vector<Word>& state) const {
-    // A run's bytes may be fewer than its bound: from the first state a run reaches, every
-    // later state of the run is reached too.
-    for (const RunBits& run : m_runs) {
-        const std::size_t lowest = LowestSet(state, run.first - 1, run.last);
-        if (lowest < run.last)
-            FillRange(state, lowest + 1, run.last, true);
-    }
-}
-
-bool PatternSetMatcher::AnyEnds(const std::vector<Word>& state) const {
-    for (std::size_t i = 0; i < state.size(); ++i)
-        if (state[i] & m_ends[i])
-            return true;
-    return false;
 }
 
 std::vector<std::size_t>
 PatternSetMatcher::WholeMatches(std::span<const std::uint8_t> frame) const {
     if (frame.empty() || frame.size() > m_lookBack)
         return {};
-    // Anchored at the frame's first byte: no pattern starts again after it.
-    std::vector<Word> state = m_starts;
-    Close(state);
-    for (const std::uint8_t byte : frame) {
-        const std::vector<Word>& accepts = m_accepts[m_acceptsOf[byte]];
-        Word carry = 0, live = 0;
-        for (std::size_t i = 0; i < state.size(); ++i) {
-            const Word word = state[i];
-            state[i] = ((word << 1) | carry) & accepts[i];
-            carry = word >> 63;
-            live |= state[i];
+    // Anchored at the frame's first byte: each pattern that takes it gets bits of its own here,
+    // and no pattern starts again after it.
+    struct Candidate {
+        std::size_t pattern;
+        std::size_t offset;
+    };
+    std::vector<Candidate> candidates;
+    std::size_t words = 0;
+    for (const std::uint32_t k : m_firstTakes[frame[0]]) {
+        const AnswerPattern& pattern = m_patterns[k];
+        if (m_active[k] && frame.size() >= pattern.MinBytes() &&
+            frame.size() <= pattern.MaxBytes()) {
+            candidates.push_back({k, words});
+            words += m_slots[k].words;
         }
-        if (live == 0)
+    }
+    std::vector<Word> bits(words, 0);
+    for (const Candidate& candidate : candidates) {
+        bits[candidate.offset] = 1;
+        Close(m_slots[candidate.pattern], bits.data() + candidate.offset);
+    }
+    for (const std::uint8_t byte : frame) {
+        std::erase_if(candidates, [&](const Candidate& candidate) {
+            return !Step(candidate.pattern, bits.data() + candidate.offset, byte, false);
+        });
+        if (candidates.empty())
             return {};
-        Close(state);
     }
     std::vector<std::size_t> matching;
-    for (std::size_t k = 0; k < m_patterns.size(); ++k)
-        if (m_active[k] && Test(state, m_base[k] + m_patterns[k].MaxBytes()))
-            matching.push_back(k);
+    for (const Candidate& candidate : candidates)
+        if (Test(bits.data() + candidate.offset, m_slots[candidate.pattern].endBit))
+            matching.push_back(candidate.pattern);
+    std::sort(matching.begin(), matching.end());
     return matching;
 }
 
@@ -170,30 +184,39 @@ void PatternSetMatcher::Feed(std::span<const std::uint8_t> block,
                              const std::function<bool(const Ending&)>& take) {
     std::size_t since = 0; // the block's first byte not yet kept in the history
     for (std::size_t at = 0; at < block.size(); ++at) {
-        const std::vector<Word>& accepts = m_accepts[m_acceptsOf[block[at]]];
-        Word carry = 0, ends = 0;
-        for (std::size_t i = 0; i < m_state.size(); ++i) {
-            const Word word = m_state[i];
-            m_state[i] = (((word << 1) | carry) & accepts[i]) | m_starts[i];
-            carry = word >> 63;
-            ends |= m_state[i] & m_ends[i];
-        }
-        if (!m_runs.empty()) {
-            Close(m_state);
-            ends = AnyEnds(m_state);
-        }
-        if (ends == 0)
-            continue;
+        const std::uint8_t byte = block[at];
+        ++m_bytes;
+        m_next.clear();
         m_ending.clear();
-        for (std::size_t k = 0; k < m_patterns.size(); ++k)
-            if (m_active[k] && Test(m_state, m_base[k] + m_patterns[k].MaxBytes()))
+        const auto advance = [&](std::size_t k) {
+            m_seen[k] = m_bytes;
+            Word* bits = m_state.data() + m_slots[k].offset;
+            if (Step(k, bits, byte, true))
+                m_next.push_back(k);
+            if (Test(bits, m_slots[k].endBit))
                 m_ending.push_back(k);
+        };
+        for (const std::size_t k : m_live)
+            advance(k);
+        for (const std::uint32_t k : m_firstTakes[byte])
+            if (m_active[k] && m_seen[k] != m_bytes)
+                advance(k);
+        m_live.swap(m_next);
+        if (m_ending.empty())
+            continue;
+        std::sort(m_ending.begin(), m_ending.end());
         Keep(block.subspan(since, at + 1 - since));
         since = at + 1;
         const std::span<const std::uint8_t> window =
             std::span<const std::uint8_t>(m_history).last(std::min(m_history.size(), m_lookBack));
-        if (take({at + 1, m_ending, window}))
-            Reset();
+        if (take({at + 1, m_ending, window})) {
+            for (const std::size_t k : m_live)
+                Restart(k);
+            for (const std::size_t k : m_ending)
+                Restart(k);
+            m_live.clear();
+            m_history.clear();
+        }
     }
     Keep(block.subspan(since));
 }

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Several answer patterns matched together in one pass over the bytes: one Shift-And state holds
-// every pattern's positions side by side, so that a byte costs one shift and one mask over all
-// of them, however many patterns there are.
+// Several answer patterns matched together in one pass over the bytes. Each pattern has its
+// Shift-And bits in one shared state; a byte advances only the patterns that are partway
+// through a match and those whose first item takes that byte, so that a set of patterns that
+// begin with a fixed byte (an address, a command letter) costs little more per byte than one.
 //
 // In a stream, a match ends at the first byte where some active pattern matches the bytes since
 // the last match taken (at most that pattern's longest); the caller is told which patterns end
@@ -59,27 +60,36 @@ public:
 private:
     using Word = std::uint64_t;
     struct RunBits {
-        std::size_t first; // the first and last state of a run's optional bytes
+        std::size_t first; // the first and last bit of a run's optional bytes
         std::size_t last;
     };
-    void CollectRuns();
-    void Close(std::vector<Word>& state) const;
-    bool AnyEnds(const std::vector<Word>& state) const;
+    // A pattern's bits: bit 0 is its start, bit p that the bytes so far match its first p
+    // positions, bit MaxBytes() a match. They take whole words of their own, from offset.
+    struct Slot {
+        std::size_t offset;
+        std::size_t words;
+        std::size_t endBit;
+        std::vector<RunBits> runs;
+    };
+    // Advances a pattern's bits over a byte; whether it is partway through a match now.
+    bool Step(std::size_t pattern, Word* bits, std::uint8_t byte, bool start) const;
+    void Close(const Slot& slot, Word* bits) const;
+    void Restart(std::size_t pattern);
     void Keep(std::span<const std::uint8_t> bytes);
 
     std::vector<AnswerPattern> m_patterns;
+    std::vector<Slot> m_slots;
     std::vector<bool> m_active;
     std::size_t m_lookBack = 0;
-    // Pattern k's bits run from its start bit m_base[k] (set before every byte when it is
-    // active) through one bit per byte of its longest match; its last bit set means a match.
-    std::vector<std::size_t> m_base;
-    std::vector<Word> m_starts;
-    std::vector<Word> m_ends;
     std::vector<std::vector<Word>>
         m_accepts; // per distinct byte of the patterns, and one for others
     std::uint16_t m_acceptsOf[256];
-    std::vector<RunBits> m_runs; // of the active patterns
+    std::vector<std::uint32_t> m_firstTakes[256]; // the patterns whose first item takes the byte
     std::vector<Word> m_state;
+    std::vector<std::size_t> m_live;   // the patterns partway through a match
+    std::vector<std::uint64_t> m_seen; // per pattern: the last byte count it was stepped at
+    std::uint64_t m_bytes = 0;
+    std::vector<std::size_t> m_next;     // scratch: the live patterns after a byte
     std::vector<std::size_t> m_ending;   // scratch: the patterns that end at a byte
     std::vector<std::uint8_t> m_history; // the bytes since the last match taken
 };
