@@ -3,6 +3,7 @@
 #include "exchange/answer/answer_rules_file.h"
 
 #include "tests/support/byte_vectors.h"
+#include "tests/support/stream_cuts.h"
 
 #include <QtTest>
 
@@ -204,14 +205,8 @@ private slots:
         QFETCH(QStringList, hits);
         const QByteArray bytes = QByteArray::fromHex(stream);
         AnswerRules set = RulesOf(rules);
-        QCOMPARE(StreamHits(set, bytes, {}), hits);
-        const qsizetype step = bytes.size() > 100 ? 97 : 1;
-        for (qsizetype cut = 0; cut <= bytes.size(); cut += step)
-            QCOMPARE(StreamHits(set, bytes, {cut}), hits);
-        QList<qsizetype> everyByte;
-        for (qsizetype cut = 1; cut < bytes.size(); ++cut)
-            everyByte.append(cut);
-        QCOMPARE(StreamHits(set, bytes, everyByte), hits);
+        for (const QList<qsizetype>& cuts : StreamCuts(bytes.size()))
+            QCOMPARE(StreamHits(set, bytes, cuts), hits);
     }
 
     // A file read back from its written form has the same rules; a hand-written file is
@@ -326,6 +321,77 @@ private slots:
         QCOMPARE(QString::fromStdString(parse.problem->Message()), message);
     }
 
+    // A rule as a window's fields give it: which field is wrong, and where within it.
+    void ruleFields_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("checksum");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("delay");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("blanks around the texts are dropped") << " a "
+                                                             << "\t01 "
+                                                             << " XOR "
+                                                             << " $0 " << 0 << -1 << 0 << "";
+        QTest::newRow("name") << "a\nb"
+                              << "01"
+                              << ""
+                              << "" << 0 << int(RuleField::Name) << 2
+                              << "a control character: in quotes, write it as "
+                                 "an escape such as \\n or \\xHH";
+        QTest::newRow("pattern") << ""
+                                 << " 01 0"
+                                 << ""
+                                 << "" << 0 << int(RuleField::Pattern) << 4
+                                 << "\"0\" is half a hexadecimal pair";
+        QTest::newRow("checksum") << ""
+                                  << "01"
+                                  << "CRC-99"
+                                  << "" << 0 << int(RuleField::Checksum) << 1
+                                  << "unknown checksum \"CRC-99\"";
+        QTest::newRow("answer") << ""
+                                << "01"
+                                << ""
+                                << "$x" << 0 << int(RuleField::Answer) << 2
+                                << "the byte's position is missing";
+        QTest::newRow("delay") << ""
+                               << "01"
+                               << ""
+                               << "" << -1 << int(RuleField::Delay) << 0
+                               << "the delay must be 0 to 60000 ms";
+    }
+    void ruleFields() {
+        QFETCH(QString, name);
+        QFETCH(QString, pattern);
+        QFETCH(QString, checksum);
+        QFETCH(QString, answer);
+        QFETCH(int, delay);
+        QFETCH(int, field);
+        QFETCH(int, position);
+        QFETCH(QString, reason);
+        AnswerRuleText text;
+        text.name = name.toStdString();
+        text.pattern = pattern.toStdString();
+        text.checksum = checksum.toStdString();
+        text.answer = answer.toStdString();
+        text.delayMs = delay;
+        const AnswerRuleParse parse = ParseAnswerRule(text);
+        if (field < 0) {
+            QVERIFY(parse.rule);
+            QCOMPARE(parse.rule->Text().name, "a");
+            QCOMPARE(parse.rule->Text().pattern, "01");
+            QCOMPARE(parse.rule->Text().checksum, "XOR");
+            QCOMPARE(parse.rule->Text().answer, "$0");
+            return;
+        }
+        QVERIFY(!parse.rule);
+        QCOMPARE(int(parse.field), field);
+        QCOMPARE(int(parse.problem.position), position);
+        QCOMPARE(QString::fromStdString(parse.problem.reason), reason);
+    }
+
     // The bounds: the rules' count, their patterns' length together, the file's size.
     void bounds() {
         QString body;
@@ -336,6 +402,9 @@ private slots:
         AnswerRules most(std::move(parse.rules));
         QCOMPARE(most.Rules().size(), MaxAnswerRules);
         QCOMPARE(most.AnswerFrame(std::vector<std::uint8_t>{0x07, 0x00})->rule, 7u);
+        std::vector<AnswerRule> tooMany = most.Rules();
+        tooMany.push_back(most.Rules().front());
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, AnswerRules(std::move(tooMany)));
         parse = ParseAnswerRulesFile(FileText(body + "rule one more\nmatch 01\n"));
         QCOMPARE(QString::fromStdString(parse.problem->Message()),
                  QStringLiteral("line %1: more than 1000 rules").arg(2 * MaxAnswerRules + 2));

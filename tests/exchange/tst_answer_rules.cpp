@@ -3,6 +3,7 @@
 #include "exchange/answer_template.h"
 
 #include "tests/support/byte_vectors.h"
+#include "tests/support/stream_cuts.h"
 
 #include <QtTest>
 
@@ -177,14 +178,8 @@ private slots:
         QFETCH(QStringList, matches);
         const QByteArray bytes = QByteArray::fromHex(stream);
         const AnswerPattern compiled = Pattern(pattern);
-        QCOMPARE(StreamMatches(compiled, bytes, {}), matches);
-        const qsizetype step = bytes.size() > 100 ? 97 : 1;
-        for (qsizetype cut = 0; cut <= bytes.size(); cut += step)
-            QCOMPARE(StreamMatches(compiled, bytes, {cut}), matches);
-        QList<qsizetype> everyByte;
-        for (qsizetype cut = 1; cut < bytes.size(); ++cut)
-            everyByte.append(cut);
-        QCOMPARE(StreamMatches(compiled, bytes, everyByte), matches);
+        for (const QList<qsizetype>& cuts : StreamCuts(bytes.size()))
+            QCOMPARE(StreamMatches(compiled, bytes, cuts), matches);
     }
 
     // Answers built from the frame that matched.
