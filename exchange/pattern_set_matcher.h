@@ -27,13 +27,11 @@ public:
     // Every pattern takes part at first.
     explicit PatternSetMatcher(std::vector<AnswerPattern> patterns);
 
-    const std::vector<AnswerPattern>& Patterns() const { return m_patterns; }
     // The most bytes kept from earlier blocks: the longest pattern's longest match.
     std::size_t LookBack() const { return m_lookBack; }
 
     // A pattern set aside neither matches nor keeps any state until it takes part again.
     void SetActive(std::size_t pattern, bool active);
-    bool IsActive(std::size_t pattern) const { return m_active[pattern]; }
 
     // The active patterns that match the whole frame, from its first byte to its last, in order.
     std::vector<std::size_t> WholeMatches(std::span<const std::uint8_t> frame) const;

@@ -323,59 +323,36 @@ private slots:
 
     // A rule as a window's fields give it: which field is wrong, and where within it.
     void ruleFields_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("pattern");
-        QTest::addColumn<QString>("checksum");
-        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("texts"); // name, pattern, checksum, answer
         QTest::addColumn<int>("delay");
         QTest::addColumn<int>("field");
         QTest::addColumn<int>("position");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("blanks around the texts are dropped") << " a "
-                                                             << "\t01 "
-                                                             << " XOR "
-                                                             << " $0 " << 0 << -1 << 0 << "";
-        QTest::newRow("name") << "a\nb"
-                              << "01"
-                              << ""
-                              << "" << 0 << int(RuleField::Name) << 2
-                              << "a control character: in quotes, write it as "
-                                 "an escape such as \\n or \\xHH";
-        QTest::newRow("pattern") << ""
-                                 << " 01 0"
-                                 << ""
-                                 << "" << 0 << int(RuleField::Pattern) << 4
-                                 << "\"0\" is half a hexadecimal pair";
-        QTest::newRow("checksum") << ""
-                                  << "01"
-                                  << "CRC-99"
-                                  << "" << 0 << int(RuleField::Checksum) << 1
-                                  << "unknown checksum \"CRC-99\"";
-        QTest::newRow("answer") << ""
-                                << "01"
-                                << ""
-                                << "$x" << 0 << int(RuleField::Answer) << 2
-                                << "the byte's position is missing";
-        QTest::newRow("delay") << ""
-                               << "01"
-                               << ""
-                               << "" << -1 << int(RuleField::Delay) << 0
+        QTest::newRow("blanks around the texts are dropped")
+            << QStringList{" a ", "\t01 ", " XOR ", " $0 "} << 0 << -1 << 0 << "";
+        QTest::newRow("name") << QStringList{"a\nb", "01", "", ""} << 0 << int(RuleField::Name) << 2
+                              << "a control character: in quotes, write it as an escape such "
+                                 "as \\n or \\xHH";
+        QTest::newRow("pattern") << QStringList{"", " 01 0", "", ""} << 0 << int(RuleField::Pattern)
+                                 << 4 << "\"0\" is half a hexadecimal pair";
+        QTest::newRow("checksum") << QStringList{"", "01", "CRC-99", ""} << 0
+                                  << int(RuleField::Checksum) << 1 << "unknown checksum \"CRC-99\"";
+        QTest::newRow("answer") << QStringList{"", "01", "", "$x"} << 0 << int(RuleField::Answer)
+                                << 2 << "the byte's position is missing";
+        QTest::newRow("delay") << QStringList{"", "01", "", ""} << -1 << int(RuleField::Delay) << 0
                                << "the delay must be 0 to 60000 ms";
     }
     void ruleFields() {
-        QFETCH(QString, name);
-        QFETCH(QString, pattern);
-        QFETCH(QString, checksum);
-        QFETCH(QString, answer);
+        QFETCH(QStringList, texts);
         QFETCH(int, delay);
         QFETCH(int, field);
         QFETCH(int, position);
         QFETCH(QString, reason);
         AnswerRuleText text;
-        text.name = name.toStdString();
-        text.pattern = pattern.toStdString();
-        text.checksum = checksum.toStdString();
-        text.answer = answer.toStdString();
+        text.name = texts[0].toStdString();
+        text.pattern = texts[1].toStdString();
+        text.checksum = texts[2].toStdString();
+        text.answer = texts[3].toStdString();
         text.delayMs = delay;
         const AnswerRuleParse parse = ParseAnswerRule(text);
         if (field < 0) {
