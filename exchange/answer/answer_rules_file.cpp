@@ -19,23 +19,24 @@ constexpr std::array<Expectation, 3> Expectations{{{"right", ChecksumExpectation
                                                    {"wrong", ChecksumExpectation::Wrong},
                                                    {"either", ChecksumExpectation::Either}}};
 
-// A line cut into its first word and the rest, with where the rest begins.
+// A line cut into its first word and the rest, with where each begins.
 struct LineWords {
     std::string_view word;
     std::string_view value;
+    std::size_t wordOffset;
     std::size_t valueOffset;
 };
 
 LineWords SplitLine(std::string_view line) {
     const std::size_t first = line.find_first_not_of(Blanks);
     if (first == std::string_view::npos)
-        return {{}, {}, line.size()};
+        return {{}, {}, line.size(), line.size()};
     const std::size_t wordEnd = std::min(line.find_first_of(Blanks, first), line.size());
     const std::size_t valueStart = std::min(line.find_first_not_of(Blanks, wordEnd), line.size());
     const std::size_t last = line.find_last_not_of(Blanks);
     const std::string_view value =
         valueStart <= last ? line.substr(valueStart, last - valueStart + 1) : std::string_view();
-    return {line.substr(first, wordEnd - first), value, valueStart};
+    return {line.substr(first, wordEnd - first), value, first, valueStart};
 }
 
 // Thrown inside the parse and turned into its problem at the parse's edge.
@@ -119,7 +120,7 @@ void ReadFlag(RuleBlock& block, std::size_t line, std::string_view text, const L
                "nothing may follow \"" + std::string(words.word) + "\"");
     for (const std::string_view seen : block.flags)
         if (seen == words.word)
-            FailAt(line, text, words.valueOffset - words.word.size(),
+            FailAt(line, text, words.wordOffset,
                    "the rule says \"" + std::string(words.word) + "\" twice");
     block.flags.push_back(words.word);
     AnswerActions& actions = block.text.actions;
@@ -136,30 +137,29 @@ void ReadFlag(RuleBlock& block, std::size_t line, std::string_view text, const L
 // One line inside a rule.
 void ReadRuleLine(RuleBlock& block, std::size_t line, std::string_view text,
                   const LineWords& words) {
-    const std::size_t wordOffset = text.find_first_not_of(Blanks);
-    const auto once = [&](RuleBlock::Source& source) {
+    const auto single = [&](RuleBlock::Source& source) {
         if (source.line != 0)
-            FailAt(line, text, wordOffset,
+            FailAt(line, text, words.wordOffset,
                    "the rule has a second \"" + std::string(words.word) + "\" line");
         source = {line, text, words.valueOffset};
     };
     if (words.word == "match") {
-        once(block.match);
+        single(block.match);
         block.text.pattern = std::string(words.value);
     } else if (words.word == "answer") {
-        once(block.answer);
+        single(block.answer);
         block.text.answer = std::string(words.value);
     } else if (words.word == "checksum") {
-        once(block.checksum);
+        single(block.checksum);
         ReadChecksum(block, line, text, words);
     } else if (words.word == "delay") {
-        once(block.delay);
+        single(block.delay);
         ReadDelay(block, line, text, words);
     } else if (words.word == "mark" || words.word == "stop-capture" || words.word == "once" ||
                words.word == "disabled") {
         ReadFlag(block, line, text, words);
     } else {
-        FailAt(line, text, wordOffset,
+        FailAt(line, text, words.wordOffset,
                "unknown word \"" + std::string(words.word) +
                    "\": a rule's lines are match, checksum, answer, delay, mark, stop-capture, "
                    "once and disabled");
@@ -236,7 +236,7 @@ RulesFileParse ParseAnswerRulesFile(std::string_view text) {
                 block->rule = {number, line, words.valueOffset};
                 block->text.name = std::string(words.value);
             } else if (!block) {
-                FailAt(number, line, line.find_first_not_of(Blanks),
+                FailAt(number, line, words.wordOffset,
                        "\"" + std::string(words.word) +
                            "\" belongs to no rule: begin each rule with a line \"rule NAME\"");
             } else {

@@ -295,8 +295,8 @@ private slots:
         QTest::newRow("two match lines")
             << header + "rule\nmatch 01\n  match 02\n"
             << "line 4, at character 3: the rule has a second \"match\" line";
-        QTest::newRow("an action twice") << header + "rule\nmatch 01\nonce\nonce\n"
-                                         << "line 5, at character 1: the rule says \"once\" twice";
+        QTest::newRow("an action twice") << header + "rule\nmatch 01\nonce\n  once  \n"
+                                         << "line 5, at character 3: the rule says \"once\" twice";
         QTest::newRow("words after an action")
             << header + "rule\nmatch 01\nmark it\n"
             << "line 4, at character 6: nothing may follow \"mark\"";
