@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "exchange/answer_pattern.h"
 
+#include "exchange/pattern_set_matcher.h"
+
 #include "text/hex_digit.h"
 
 #include <algorithm>
@@ -14,27 +16,6 @@ bool Accepts(const PatternItem& item, std::uint8_t byte) {
 
 std::size_t ItemMaxBytes(const PatternItem& item) {
     return item.kind == PatternItem::Kind::Run ? item.maxRun : 1;
-}
-
-// The lowest set bit from lo to hi, or hi + 1 when none is.
-std::size_t LowestSet(const std::vector<std::uint64_t>& bits, std::size_t lo, std::size_t hi) {
-    for (std::size_t bit = lo; bit <= hi;) {
-        const std::uint64_t word = bits[bit / 64] >> (bit % 64);
-        if (word != 0)
-            return std::min(hi + 1, bit + static_cast<std::size_t>(__builtin_ctzll(word)));
-        bit = (bit / 64 + 1) * 64;
-    }
-    return hi + 1;
-}
-
-void SetRange(std::vector<std::uint64_t>& bits, std::size_t lo, std::size_t hi) {
-    for (std::size_t bit = lo; bit <= hi;) {
-        const std::size_t inWord = std::min<std::size_t>(64 - bit % 64, hi - bit + 1);
-        const std::uint64_t ones =
-            inWord == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << inWord) - 1;
-        bits[bit / 64] |= ones << (bit % 64);
-        bit += inWord;
-    }
 }
 
 } // namespace
@@ -77,28 +58,61 @@ bool AnswerPattern::Matches(std::span<const std::uint8_t> frame) const {
 std::optional<std::size_t>
 AnswerPattern::EarliestStartEndingAt(std::span<const std::uint8_t> window) const {
     const std::size_t n = window.size();
-    // reach[p]: the items from here to the last can match the window's bytes from p to its end.
-    std::vector<char> reach(n + 1, 0), next(n + 1);
-    reach[n] = 1;
-    for (auto item = m_items.rbegin(); item != m_items.rend(); ++item) {
-        std::fill(next.begin(), next.end(), 0);
-        if (item->kind == PatternItem::Kind::Run) {
-            std::size_t last = n + 1; // the nearest reached position at or after q
-            for (std::size_t q = n + 1; q-- > 0;) {
-                if (reach[q])
-                    last = q;
-                next[q] = last <= n && last - q <= item->maxRun;
-            }
-        } else {
-            for (std::size_t p = 1; p <= n; ++p)
-                next[p - 1] = reach[p] && Accepts(*item, window[p - 1]);
-        }
-        reach.swap(next);
-    }
-    const auto start = std::find(reach.begin(), reach.end(), 1);
-    if (start == reach.end())
+    if (n < m_minBytes)
         return std::nullopt;
-    return static_cast<std::size_t>(start - reach.begin());
+    if (m_minBytes == m_maxBytes) {
+        // No run: the one start that can end there.
+        const std::size_t start = n - m_maxBytes;
+        for (std::size_t i = 0; i < m_items.size(); ++i)
+            if (!Accepts(m_items[i], window[start + i]))
+                return std::nullopt;
+        return start;
+    }
+    // Bit p of reach: the items from here to the last can match the window's bytes from p to its
+    // end. Each item moves the bits down by the bytes it can take.
+    using Word = std::uint64_t;
+    std::vector<Word> reach(n / 64 + 1, 0), moved(reach.size());
+    reach[n / 64] = Word{1} << (n % 64);
+    const auto shiftedDown = [&](std::size_t by) {
+        const std::size_t words = by / 64, bits = by % 64;
+        for (std::size_t i = 0; i < reach.size(); ++i) {
+            const Word low = i + words < reach.size() ? reach[i + words] : 0;
+            const Word high = i + words + 1 < reach.size() ? reach[i + words + 1] : 0;
+            moved[i] = bits == 0 ? low : (low >> bits) | (high << (64 - bits));
+        }
+    };
+    for (auto item = m_items.rbegin(); item != m_items.rend(); ++item) {
+        if (item->kind == PatternItem::Kind::Run) {
+            // Every start 0 to maxRun bytes before a reached one, by doubling the span covered.
+            for (std::size_t covered = 1; covered <= item->maxRun;) {
+                const std::size_t step = std::min(covered, item->maxRun + 1 - covered);
+                shiftedDown(step);
+                for (std::size_t i = 0; i < reach.size(); ++i)
+                    reach[i] |= moved[i];
+                covered += step;
+            }
+            continue;
+        }
+        shiftedDown(1);
+        Word any = 0;
+        for (std::size_t i = 0; i < reach.size(); ++i) {
+            Word word = moved[i];
+            if (item->kind == PatternItem::Kind::Byte)
+                for (Word left = word; left != 0; left &= left - 1) {
+                    const auto bit = static_cast<std::size_t>(__builtin_ctzll(left));
+                    if (window[i * 64 + bit] != item->byte)
+                        word &= ~(Word{1} << bit);
+                }
+            reach[i] = word;
+            any |= word;
+        }
+        if (any == 0)
+            return std::nullopt;
+    }
+    for (std::size_t i = 0; i < reach.size(); ++i)
+        if (reach[i] != 0)
+            return i * 64 + static_cast<std::size_t>(__builtin_ctzll(reach[i]));
+    return std::nullopt;
 }
 
 PatternParse ParseAnswerPattern(std::string_view text) {
@@ -150,95 +164,20 @@ PatternParse ParseAnswerPattern(std::string_view text) {
 }
 
 PatternStreamMatcher::PatternStreamMatcher(AnswerPattern pattern)
-    : m_pattern(std::move(pattern)), m_positions(m_pattern.MaxBytes()) {
-    const std::size_t words = m_positions / 64 + 1;
-    // Mask 0 serves every byte the pattern does not name.
-    std::fill(std::begin(m_acceptsOf), std::end(m_acceptsOf), 0);
-    m_accepts.assign(1, std::vector<Word>(words, 0));
-    std::size_t position = 1;
-    for (const PatternItem& item : m_pattern.Items()) {
-        if (item.kind == PatternItem::Kind::Byte && m_acceptsOf[item.byte] == 0) {
-            m_acceptsOf[item.byte] = static_cast<std::uint16_t>(m_accepts.size());
-            m_accepts.push_back(std::vector<Word>(words, 0));
-        }
-        const std::size_t count = ItemMaxBytes(item);
-        if (item.kind == PatternItem::Kind::Run)
-            m_runs.push_back({position, position + count - 1});
-        position += count;
-    }
-    position = 1;
-    for (const PatternItem& item : m_pattern.Items()) {
-        for (std::size_t i = 0; i < ItemMaxBytes(item); ++i, ++position) {
-            for (std::size_t mask = 0; mask < m_accepts.size(); ++mask) {
-                const bool accepts = item.kind != PatternItem::Kind::Byte ||
-                                     (mask != 0 && m_acceptsOf[item.byte] == mask);
-                if (accepts)
-                    m_accepts[mask][position / 64] |= Word{1} << (position % 64);
-            }
-        }
-    }
-    for (std::size_t byte = 0; byte < 256; ++byte)
-        m_acceptsOne[byte] = m_accepts[m_acceptsOf[byte]][0];
-    Reset();
-}
+    : m_set(std::make_unique<PatternSetMatcher>(std::vector<AnswerPattern>{std::move(pattern)})) {}
+
+PatternStreamMatcher::~PatternStreamMatcher() = default;
 
 void PatternStreamMatcher::Reset() {
-    m_state.assign(m_positions / 64 + 1, 0);
-    m_next.assign(m_state.size(), 0);
-    m_state[0] = 1;
-    Close();
-    m_history.clear();
-}
-
-void PatternStreamMatcher::Close() {
-    // A run's bytes may be fewer than its bound: from the first state a run reaches, every
-    // later state of the run is reached too.
-    for (const RunBits& run : m_runs) {
-        const std::size_t lowest = LowestSet(m_state, run.first - 1, run.last);
-        if (lowest < run.last)
-            SetRange(m_state, lowest + 1, run.last);
-    }
-}
-
-void PatternStreamMatcher::Step(std::uint8_t byte) {
-    if (m_state.size() == 1) {
-        m_state[0] = (m_state[0] << 1) & m_acceptsOne[byte];
-    } else {
-        const std::vector<Word>& accepts = m_accepts[m_acceptsOf[byte]];
-        for (std::size_t i = m_state.size(); i-- > 0;) {
-            const Word carry = i > 0 ? m_state[i - 1] >> 63 : 0;
-            m_next[i] = ((m_state[i] << 1) | carry) & accepts[i];
-        }
-        m_state.swap(m_next);
-    }
-    m_state[0] |= 1;
-    if (!m_runs.empty())
-        Close();
+    m_set->Reset();
 }
 
 std::vector<PatternStreamMatcher::Match>
 PatternStreamMatcher::Feed(std::span<const std::uint8_t> block) {
     std::vector<Match> matches;
-    std::size_t since = 0; // the block's first byte after the last match in it
-    for (std::size_t i = 0; i < block.size(); ++i) {
-        Step(block[i]);
-        if (!Test(m_positions))
-            continue;
-        // The bytes since the last match, the last MaxBytes() of them, end at this one.
-        m_history.insert(m_history.end(), block.begin() + static_cast<std::ptrdiff_t>(since),
-                         block.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-        const std::span<const std::uint8_t> window =
-            std::span<const std::uint8_t>(m_history).last(std::min(m_history.size(), m_positions));
-        const std::size_t start = m_pattern.EarliestStartEndingAt(window).value_or(0);
-        matches.push_back(
-            {i + 1, {window.begin() + static_cast<std::ptrdiff_t>(start), window.end()}});
-        Reset();
-        since = i + 1;
-    }
-    m_history.insert(m_history.end(), block.begin() + static_cast<std::ptrdiff_t>(since),
-                     block.end());
-    if (m_history.size() > m_positions)
-        m_history.erase(m_history.begin(),
-                        m_history.end() - static_cast<std::ptrdiff_t>(m_positions));
+    m_set->Feed(block, [&](const PatternSetMatcher::Ending& ending) {
+        matches.push_back({ending.end, m_set->MatchIn(0, ending.window)});
+        return true;
+    });
     return matches;
 }

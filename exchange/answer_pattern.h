@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,6 +35,8 @@ struct PatternItem {
     std::size_t maxRun = 0; // for Run: 0 to maxRun bytes
     bool operator==(const PatternItem&) const = default;
 };
+
+class PatternSetMatcher;
 
 class AnswerPattern {
 public:
@@ -53,7 +56,6 @@ public:
     std::optional<std::size_t> EarliestStartEndingAt(std::span<const std::uint8_t> window) const;
 
 private:
-    friend class PatternStreamMatcher;
     std::vector<PatternItem> m_items;
     std::size_t m_minBytes = 0;
     std::size_t m_maxBytes = 0;
@@ -72,6 +74,7 @@ PatternParse ParseAnswerPattern(std::string_view text);
 class PatternStreamMatcher {
 public:
     explicit PatternStreamMatcher(AnswerPattern pattern);
+    ~PatternStreamMatcher();
 
     struct Match {
         std::size_t end; // offset in the block just after the match's last byte
@@ -84,25 +87,5 @@ public:
     void Reset();
 
 private:
-    using Word = std::uint64_t;
-    struct RunBits {
-        std::size_t first; // the first and last state of a run's optional bytes
-        std::size_t last;
-    };
-    void Step(std::uint8_t byte);
-    void Close();
-    bool Test(std::size_t bit) const { return (m_state[bit / 64] >> (bit % 64)) & 1; }
-
-    AnswerPattern m_pattern;
-    // Shift-And over the pattern's byte positions: state bit i set means that the bytes since
-    // some start match the first i positions; bit 0 is the start, always set.
-    std::size_t m_positions;
-    std::vector<Word> m_state;
-    std::vector<Word> m_next;
-    std::vector<std::vector<Word>>
-        m_accepts; // per distinct byte of the pattern, and one for others
-    std::uint16_t m_acceptsOf[256];
-    Word m_acceptsOne[256]; // the first word of each byte's mask, all of it for short patterns
-    std::vector<RunBits> m_runs;
-    std::vector<std::uint8_t> m_history; // the bytes since the last match, the last MaxBytes()
+    std::unique_ptr<PatternSetMatcher> m_set;
 };

@@ -10,9 +10,9 @@ std::string PositionText(std::size_t first, std::size_t last) {
                          : "bytes " + std::to_string(first) + " to " + std::to_string(last);
 }
 
-AnswerPart ReadReference(PatternTextReader& reader) {
+AnswerPart ReadReference(PatternTextReader& reader, std::string_view text) {
     if (reader.Take("*"))
-        return {AnswerPart::Kind::WholeFrame, {}, 0, 0, std::nullopt};
+        return {AnswerPart::Kind::WholeFrame, {}, 0, 0, 0, std::nullopt};
     const std::size_t first = reader.ReadNumber(0, MaxAnswerPosition, "the byte's position");
     std::size_t last = first;
     if (reader.Take("..")) {
@@ -21,7 +21,14 @@ AnswerPart ReadReference(PatternTextReader& reader) {
         if (last < first)
             reader.Fail(end, "the range ends before it begins");
     }
-    return {AnswerPart::Kind::Received, {}, first, last, std::nullopt};
+    std::uint8_t setBits = 0;
+    if (reader.Take("|")) {
+        if (reader.Offset() == text.size() ||
+            HexDigit(static_cast<unsigned char>(text[reader.Offset()])) < 0)
+            reader.Fail(reader.Offset(), "a hexadecimal pair must follow \"|\"");
+        setBits = reader.ReadHexPair();
+    }
+    return {AnswerPart::Kind::Received, {}, first, last, setBits, std::nullopt};
 }
 
 } // namespace
@@ -44,9 +51,8 @@ AnswerBuild AnswerTemplate::Build(std::span<const std::uint8_t> frame) const {
                 build.bytes.clear();
                 return build;
             }
-            build.bytes.insert(build.bytes.end(),
-                               frame.begin() + static_cast<std::ptrdiff_t>(part.first),
-                               frame.begin() + static_cast<std::ptrdiff_t>(part.last) + 1);
+            for (std::size_t i = part.first; i <= part.last; ++i)
+                build.bytes.push_back(frame[i] | part.setBits);
             break;
         case AnswerPart::Kind::Checksum: {
             const std::vector<std::uint8_t> check = part.checksum->Appended(build.bytes);
@@ -63,14 +69,14 @@ TemplateParse ParseAnswerTemplate(std::string_view text) {
     std::vector<AnswerPart> parts;
     const auto addBytes = [&parts](const std::vector<std::uint8_t>& bytes) {
         if (parts.empty() || parts.back().kind != AnswerPart::Kind::Bytes)
-            parts.push_back({AnswerPart::Kind::Bytes, {}, 0, 0, std::nullopt});
+            parts.push_back({AnswerPart::Kind::Bytes, {}, 0, 0, 0, std::nullopt});
         parts.back().bytes.insert(parts.back().bytes.end(), bytes.begin(), bytes.end());
     };
     try {
         while (!reader.AtEnd()) {
             const std::size_t start = reader.Offset();
             if (reader.Take("$")) {
-                parts.push_back(ReadReference(reader));
+                parts.push_back(ReadReference(reader, text));
             } else if (reader.Take("[")) {
                 const std::size_t close = text.find(']', reader.Offset());
                 if (close == std::string_view::npos)
@@ -79,7 +85,7 @@ TemplateParse ParseAnswerTemplate(std::string_view text) {
                 std::optional<FrameChecksum> checksum = FrameChecksum::Named(name);
                 if (!checksum)
                     reader.Fail(start + 1, "unknown checksum \"" + std::string(name) + "\"");
-                parts.push_back({AnswerPart::Kind::Checksum, {}, 0, 0, std::move(checksum)});
+                parts.push_back({AnswerPart::Kind::Checksum, {}, 0, 0, 0, std::move(checksum)});
                 reader.Advance(close + 1 - reader.Offset());
             } else if (reader.Peek() == '"') {
                 const std::vector<std::uint8_t> bytes = reader.ReadQuotedText();
@@ -91,7 +97,7 @@ TemplateParse ParseAnswerTemplate(std::string_view text) {
             } else {
                 reader.Fail(start, "\"" + reader.CharacterAt(start) +
                                        "\" begins no item: write hexadecimal pairs, text in "
-                                       "quotes, $N, $N..M, $* or [checksum]");
+                                       "quotes, $N, $N..M, $N|HH, $* or [checksum]");
             }
         }
         if (parts.empty())

@@ -9,6 +9,8 @@
 //   "text"   the bytes of the text as written (UTF-8), with the escapes \r \n \t \0 \xHH \\ \"
 //   $N       the received frame's byte N, counted from 0
 //   $N..M    its bytes N to M
+//   $N|HH    byte N (or bytes N to M) with the bits of HH set: $1|80 is a Modbus exception's
+//            function
 //   $*       the whole received frame
 //   [NAME]   a checksum of every answer byte before it: one of the send tools' kinds, a CRC
 //            catalogue name or a well-known alias; a catalogue CRC goes out low byte first
@@ -35,6 +37,7 @@ struct AnswerPart {
     Kind kind = Kind::Bytes;
     std::vector<std::uint8_t> bytes;       // for Bytes
     std::size_t first = 0, last = 0;       // for Received: positions, both copied
+    std::uint8_t setBits = 0;              // for Received: ORed into each byte copied
     std::optional<FrameChecksum> checksum; // for Checksum
 };
 

@@ -3,6 +3,7 @@
 #include "exchange/answer_template.h"
 
 #include "tests/support/byte_vectors.h"
+#include "tests/support/stream_cuts.h"
 
 #include <QtTest>
 
@@ -177,14 +178,8 @@ private slots:
         QFETCH(QStringList, matches);
         const QByteArray bytes = QByteArray::fromHex(stream);
         const AnswerPattern compiled = Pattern(pattern);
-        QCOMPARE(StreamMatches(compiled, bytes, {}), matches);
-        const qsizetype step = bytes.size() > 100 ? 97 : 1;
-        for (qsizetype cut = 0; cut <= bytes.size(); cut += step)
-            QCOMPARE(StreamMatches(compiled, bytes, {cut}), matches);
-        QList<qsizetype> everyByte;
-        for (qsizetype cut = 1; cut < bytes.size(); ++cut)
-            everyByte.append(cut);
-        QCOMPARE(StreamMatches(compiled, bytes, everyByte), matches);
+        for (const QList<qsizetype>& cuts : StreamCuts(bytes.size()))
+            QCOMPARE(StreamMatches(compiled, bytes, cuts), matches);
     }
 
     // Answers built from the frame that matched.
@@ -198,6 +193,10 @@ private slots:
         QTest::newRow("Modbus exception")
             << "$0 83 02 [CRC-16/MODBUS]" << request << QByteArray("018302c0f1");
         QTest::newRow("copied range") << "AA $1..3 BB" << request << QByteArray("aa030000bb");
+        QTest::newRow("Modbus exception of any function")
+            << "$0 $1|80 01 [CRC-16/MODBUS]" << QByteArray("010400000002")
+            << QByteArray("01840182c0");
+        QTest::newRow("bits set in a range") << "$0..1|0F" << request << QByteArray("0f0f");
         QTest::newRow("last byte") << "$7" << request << QByteArray("0b");
         QTest::newRow("echo") << "$*" << QByteArray("414243") << QByteArray("414243");
         QTest::newRow("text") << "\"OK\\r\\n\"" << QByteArray("00") << QByteArray("4f4b0d0a");
@@ -236,6 +235,8 @@ private slots:
             << "the answer copies bytes 2 to 9, but the frame has 1 byte";
         QTest::newRow("no position")
             << "$" << QByteArray() << "at character 2: the byte's position is missing";
+        QTest::newRow("bits without their pair")
+            << "$1|" << QByteArray() << "at character 4: a hexadecimal pair must follow \"|\"";
         QTest::newRow("range backwards")
             << "$3..1" << QByteArray() << "at character 5: the range ends before it begins";
         QTest::newRow("position too high") << "$65536" << QByteArray()
@@ -249,7 +250,8 @@ private slots:
         QTest::newRow("empty") << "" << QByteArray() << "at character 1: the answer is empty";
         QTest::newRow("no item") << "01 %" << QByteArray()
                                  << "at character 4: \"%\" begins no item: write hexadecimal "
-                                    "pairs, text in quotes, $N, $N..M, $* or [checksum]";
+                                    "pairs, text in quotes, $N, $N..M, $N|HH, $* or "
+                                    "[checksum]";
     }
     void badAnswers() {
         QFETCH(QString, answer);
