@@ -10,7 +10,7 @@ std::vector<std::uint8_t> SendFrame::Bytes() const {
 }
 
 SendFrame ComposeFrame(std::vector<std::uint8_t> text, bool characterForm,
-                   const FrameAdditions& additions) {
+                       const FrameAdditions& additions) {
     SendFrame frame{std::move(text), {}};
     if (characterForm) {
         const auto choice =

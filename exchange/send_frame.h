@@ -42,4 +42,4 @@ struct SendFrame {
 // The frame for the bytes of a text read in the display base: characters (characterForm) take
 // the line ending, hexadecimal pairs the checksum.
 SendFrame ComposeFrame(std::vector<std::uint8_t> text, bool characterForm,
-                   const FrameAdditions& additions);
+                       const FrameAdditions& additions);

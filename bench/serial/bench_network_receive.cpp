@@ -143,7 +143,15 @@ void TCommThroughSer2net(benchmark::State& state) {
             if (!opened)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        channel.Pump(std::chrono::milliseconds(200)); // ser2net opens the device
+        // The open purges the device, then sets it: once the server answers with the rate, the
+        // purge is behind it, and no byte fed from here on can be purged. (A fixed wait lost the
+        // first bytes fed on a loaded machine, where the purge came later.)
+        channel.PumpUntil(
+            [&] {
+                const std::optional<AppliedSettings> applied = comm.AppliedLineSettings();
+                return applied && applied->baudRate == 115200;
+            },
+            std::chrono::seconds(5));
         const long rssBefore = ProcStatusKiB("VmRSS");
         state.ResumeTiming();
 
