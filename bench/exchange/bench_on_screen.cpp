@@ -20,7 +20,9 @@
 // main window and following, the window-system ping sent to the log window ("tessavane8+log"),
 // after the log was first filled flat out past its budget for the memory it holds; --rate NAME
 // measures only the rate of that name ("1.2 MB/s") and leaves out the long text, --plot measures
-// only with the plot.
+// only with the plot. With --log, --frames SPEC measures each steady rate once more with the log
+// cut into frames of SPEC (the --framing text) in both directions, each checked for a trailing
+// CRC-16/MODBUS ("tessavane8+frames"): fixed:8 makes the most frames to cut and check.
 //
 // --stalls measures one run of a session flat out, as a user starts it: without the plot, with
 // it, and with it and the traffic log window open ("tessavane8+log"), in that order, the log
@@ -31,7 +33,7 @@
 // named after it: what kept the window from answering.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" bench_on_screen [--seconds N] [--reference]
-//       [--port-status] [--capture] [--log] [--rate NAME] [--plot] [--stalls]
+//       [--port-status] [--capture] [--log [--frames SPEC]] [--rate NAME] [--plot] [--stalls]
 
 #include "app/common/selector.h"
 #include "app/exchange/capture_handlers.h"
@@ -340,6 +342,16 @@ public:
         RunEventLoopFor(500);
     }
 
+    // Cuts both directions of the log into frames of `spec`, each ending with a CRC-16/MODBUS
+    // to check, or back into blocks for an empty spec.
+    void FrameLog(const char* spec) {
+        TrafficLogWindow& log = m_program.LogWindow;
+        log.FrameCheck->setCurrentIndex(log.FrameCheck->findText("CRC-16/MODBUS, low byte first"));
+        const QString framing = spec ? QString::fromLatin1(spec) : QStringLiteral("blocks");
+        if (!log.SetFraming(framing, framing).isEmpty())
+            std::fprintf(stderr, "not a framing: %s\n", spec);
+    }
+
     // Streams flat out, with the log window open, until the log has dropped its oldest rows
     // for `seconds`: what the process's resident memory grew by while the log filled, against
     // the log's budget. The log begins again afterwards; the memory it held stays with the
@@ -612,6 +624,7 @@ int main(int argc, char** argv) {
     bool onlyPlot = false;
     bool stalls = false;
     const char* onlyRate = nullptr;
+    const char* framing = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
             seconds = std::max(1, std::atoi(argv[++i]));
@@ -627,6 +640,8 @@ int main(int argc, char** argv) {
             onlyRate = argv[++i];
         else if (std::strcmp(argv[i], "--plot") == 0)
             onlyPlot = true;
+        else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
+            framing = argv[++i];
         else if (std::strcmp(argv[i], "--stalls") == 0)
             stalls = true;
     }
@@ -673,6 +688,11 @@ int main(int argc, char** argv) {
             if ((log && rate.bytesPerSecond > 0) || stalls) {
                 tessavane.ShowLog(true);
                 Print("tessavane8+log", rate, tessavane.Measure(rate, ping, seconds));
+                if (framing && rate.bytesPerSecond > 0) {
+                    tessavane.FrameLog(framing);
+                    Print("tessavane8+frames", rate, tessavane.Measure(rate, ping, seconds));
+                    tessavane.FrameLog(nullptr);
+                }
                 tessavane.ShowLog(false);
             }
         }

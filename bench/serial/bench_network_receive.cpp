@@ -135,7 +135,7 @@ void TCommThroughSer2net(benchmark::State& state) {
                 corrupt += buffer[i] != (allFF ? 0xFF : expected);
             received += length;
         };
-        comm.SetBaudRate(115200);
+        comm.SetBaudRate(230400); // another rate than ser2net's own, to tell its answer
         for (int attempt = 0; attempt < 100 && !opened; ++attempt) {
             comm.SetCommName(served.Name());
             comm.OpenPort();
@@ -149,7 +149,7 @@ void TCommThroughSer2net(benchmark::State& state) {
         channel.PumpUntil(
             [&] {
                 const std::optional<AppliedSettings> applied = comm.AppliedLineSettings();
-                return applied && applied->baudRate == 115200;
+                return applied && applied->baudRate == 230400;
             },
             std::chrono::seconds(5));
         const long rssBefore = ProcStatusKiB("VmRSS");
