@@ -30,3 +30,6 @@ struct FrameDecoding {
 // is not applicable. A protocol's own name for its check may stand in for the word ("LRC").
 FrameDecoding CheckTrailingChecksum(std::span<const std::uint8_t> frame, Checksum checksum,
                                     ByteOrder order, std::string_view name = {});
+// CheckTrailingChecksum's verdict alone, without its text: for every frame as it comes.
+Verdict TrailingChecksumVerdict(std::span<const std::uint8_t> frame, Checksum checksum,
+                                ByteOrder order);

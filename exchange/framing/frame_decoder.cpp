@@ -58,3 +58,24 @@ FrameDecoding DecodeFrame(const Framing& chosen, const Frame& frame,
         add("incomplete");
     return decoding;
 }
+
+Verdict FrameVerdict(const Framing& chosen, const Frame& frame,
+                     std::optional<TrailingCheck> check) {
+    constexpr unsigned Faults = unsigned(FrameFlag::Stray) | unsigned(FrameFlag::BadEncoding) |
+                                unsigned(FrameFlag::Cut) | unsigned(FrameFlag::Incomplete);
+    if (frame.flags & Faults)
+        return Verdict::Bad;
+    switch (chosen.kind) {
+    case FramingKind::ModbusRtu:
+    case FramingKind::ModbusAscii:
+    case FramingKind::Nmea:
+        return DecodeFrame(chosen, frame, check).verdict;
+    default:
+        break;
+    }
+    if (!check)
+        return Verdict::NotApplicable;
+    const bool stuffed = chosen.kind == FramingKind::Slip || chosen.kind == FramingKind::Cobs;
+    return TrailingChecksumVerdict(stuffed ? frame.payload : frame.bytes, check->checksum,
+                                   check->order);
+}

@@ -18,3 +18,7 @@ struct TrailingCheck {
 
 FrameDecoding DecodeFrame(const Framing& chosen, const Frame& frame,
                           std::optional<TrailingCheck> check = std::nullopt);
+
+// DecodeFrame's verdict; without its text where a check alone decides it.
+Verdict FrameVerdict(const Framing& chosen, const Frame& frame,
+                     std::optional<TrailingCheck> check = std::nullopt);

@@ -78,7 +78,7 @@ void FrameLog::Add(TrafficDirection direction, std::int64_t wallMinusMonotonicUs
     for (const Frame& frame : m_out) {
         m_frames.Append(
             {direction, ++side.frames, frame.time + wallMinusMonotonicUs, frame.time, frame.bytes});
-        const Verdict verdict = DecodeFrame(side.choice.framing, frame, side.choice.check).verdict;
+        const Verdict verdict = FrameVerdict(side.choice.framing, frame, side.choice.check);
         m_marks.push_back({frame.gap, frame.flags, verdict});
         // The frames log keeps the newest rows within its budget: the marks follow it.
         while (m_marks.size() > m_frames.Size())

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Untrusted bytes as a frame to every decoder and check, and as the text of --framing. The
 // decoders must read no byte outside the frame (the sanitizers see to that) and give valid
-// UTF-8; a checked frame with its right checksum appended must check ok; a framing text that
+// UTF-8; a checked frame with its right checksum appended must check ok, and the verdict alone
+// must be the check's; a framing text that
 // reads must read back the same from its written form, and one that does not must say why.
 
 #include "exchange/framing/framing.h"
@@ -32,8 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (const auto& kind : ChecksumKinds) {
         for (const ByteOrder order : {ByteOrder::LowFirst, ByteOrder::HighFirst}) {
-            check(!CheckTrailingChecksum(frame, kind.checksum, order).text.empty(),
-                  "a check says something");
+            const FrameDecoding checked = CheckTrailingChecksum(frame, kind.checksum, order);
+            check(!checked.text.empty(), "a check says something");
+            check(TrailingChecksumVerdict(frame, kind.checksum, order) == checked.verdict,
+                  "the verdict alone is the check's");
             if (size == 0)
                 continue;
             std::vector<std::uint8_t> withCheck(data, data + size);
