@@ -48,6 +48,11 @@ constexpr int MaxLengthLimit = std::numeric_limits<int>::max();
 constexpr int ReadingIntervalMs = 40;
 constexpr int RushingIntervalMs = 500;
 
+// A quiet line ends an idle-gap frame by the clock only this long after the gap: a block the port
+// has read but not yet handed to the window carries an earlier time, and must still be able to
+// join the frame it belongs to.
+constexpr std::int64_t HandOverMarginUs = 100'000;
+
 // What the search box holds: hexadecimal pairs or text.
 struct SearchKindChoice {
     const char* caption;
@@ -143,7 +148,7 @@ TrafficLogWindow::TrafficLogWindow(const TrafficLog& log, QWidget* parent)
     setWindowTitle(QStringLiteral("Traffic log"));
     m_pacer.SetMinimumInterval(ReadingIntervalMs);
     m_quiet.setSingleShot(true);
-    connect(&m_quiet, &QTimer::timeout, this, ReportingSlot([this] { SyncNow(); }));
+    connect(&m_quiet, &QTimer::timeout, this, ReportingSlot([this] { m_pacer.Request(); }));
     CreateControls();
     ConnectControls();
     resize(960, 560);
@@ -368,7 +373,7 @@ void TrafficLogWindow::SyncNow() {
     if (m_frames) {
         m_frames->Sync(m_log);
         if (m_live)
-            m_frames->Flush(MonotonicUs());
+            m_frames->Flush(MonotonicUs() - HandOverMarginUs);
     }
     // A new session cleared the log: the window follows its rows from the first.
     if (m_log.Clears() != m_clears) {
@@ -429,14 +434,16 @@ void TrafficLogWindow::SyncNow() {
                          : QStringLiteral("%1 older rows dropped (log kept within %2 MiB)")
                                .arg(Shown().Dropped())
                                .arg(Shown().Budget() / (1024 * 1024)));
-    // An idle-gap frame held while the line is quiet comes out once the gap has passed.
-    if (m_frames && m_live) {
+    // An idle-gap frame held while the line is quiet comes out once the gap and the margin
+    // have passed: a look now and then, paced as every sync is.
+    if (m_frames && m_live && !m_quiet.isActive()) {
         std::int64_t gapUs = 0;
         for (const TrafficDirection direction :
              {TrafficDirection::Received, TrafficDirection::Sent})
             gapUs = std::max(gapUs, m_frames->FramingOf(direction).framing.gapMicroseconds);
         if (gapUs > 0)
-            m_quiet.start(static_cast<int>(std::min<std::int64_t>(gapUs / 1000 + 1, 60'000)));
+            m_quiet.start(static_cast<int>(
+                std::min<std::int64_t>((gapUs + HandOverMarginUs) / 1000 + 1, 60'000)));
     }
 }
 
