@@ -8,6 +8,7 @@
 #include "tests/support/open_on_device.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/read_capture.h"
+#include "tests/support/socat_pair.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -160,9 +161,7 @@ private slots:
         const QString ours = m_dir->filePath(QStringLiteral("ttyV0"));
         const QString master = m_dir->filePath(QStringLiteral("ttyV1"));
         ChildProgram socat;
-        QVERIFY(socat.Start(QStringLiteral("socat"),
-                            {QStringLiteral("pty,raw,echo=0,link=%1").arg(ours),
-                             QStringLiteral("pty,raw,echo=0,link=%1").arg(master)}));
+        QVERIFY(StartSocatPair(socat, ours, master));
         QTRY_VERIFY(QFile::exists(ours) && QFile::exists(master));
         m_program->Form1.Button11->click();
         QVERIFY(OpenCom1On(*m_program, ours.toStdString()));
