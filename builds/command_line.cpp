@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "builds/command_line.h"
 
+#include "exchange/answer/answer_rules_file.h"
 #include "exchange/file_identity.h"
 #include "exchange/framing/framing.h"
 #include "serial/named_ports.h"
@@ -67,6 +68,14 @@ const QCommandLineOption FramingOption(
         "is cut and marked."),
     QStringLiteral("SPEC"));
 
+const QCommandLineOption AnswerOption(
+    QStringLiteral("answer"),
+    QStringLiteral("Start with the answer rules of FILE on: a received frame that matches a "
+                   "rule gets the rule's answer sent back, as a device would (see "
+                   "/usr/share/doc/tessavane/sending.md, \"Answer rules file\"). A file that "
+                   "cannot be read is refused with its line and reason."),
+    QStringLiteral("FILE"));
+
 // Qt's own options, which the application object takes out of the arguments: known here, so
 // that the command line is read whole before that object exists. Hidden from the help.
 QList<QCommandLineOption> QtOptions() {
@@ -100,6 +109,7 @@ void DescribeOptions(QCommandLineParser& parser) {
     parser.addOption(SendToolsOption);
     parser.addOption(LogOption);
     parser.addOption(FramingOption);
+    parser.addOption(AnswerOption);
     parser.addOptions(QtOptions());
     parser.addPositionalArgument(
         QStringLiteral("DEVICE"),
@@ -143,6 +153,15 @@ QString ReplayProblem(const QString& path) {
     if (file.open(QIODevice::ReadOnly))
         return {};
     return QStringLiteral("%1: %2").arg(path, file.errorString());
+}
+
+QString AnswerProblem(StartOptions& options) {
+    RulesFileParse parse = ReadAnswerRulesFile(options.answer.toLocal8Bit().toStdString());
+    if (parse.problem)
+        return QStringLiteral("%1: %2").arg(options.answer,
+                                            QString::fromStdString(parse.problem->Message()));
+    options.answerRules = std::move(parse.rules);
+    return {};
 }
 
 // A capture onto the file it replays would empty it before it is read; one onto a port's device
@@ -230,6 +249,7 @@ std::variant<StartOptions, int> ReadCommandLine(const QStringList& arguments,
     options.sendTools = parser.isSet(SendToolsOption);
     options.showLog = parser.isSet(LogOption);
     options.framing = parser.value(FramingOption);
+    options.answer = parser.value(AnswerOption);
     QString problem;
     if (parser.isSet(BaudOption))
         problem = RateProblem(options.baudRate);
@@ -239,6 +259,8 @@ std::variant<StartOptions, int> ReadCommandLine(const QStringList& arguments,
         problem = FramingProblem(options.framing);
     if (problem.isEmpty() && parser.isSet(ReplayOption))
         problem = ReplayProblem(options.replay);
+    if (problem.isEmpty() && parser.isSet(AnswerOption))
+        problem = AnswerProblem(options);
     for (QString& device : options.devices) {
         if (!problem.isEmpty())
             break;

@@ -2,11 +2,13 @@
 #pragma once
 
 #include "app/build_profile.h"
+#include "exchange/answer/answer_rule.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <variant>
+#include <vector>
 
 // The programs' command line: tessavane8 [OPTIONS] [DEVICE...]. It is read whole before the
 // application object exists, so that --help, --version and every error answer on a terminal
@@ -34,6 +36,9 @@ struct StartOptions {
     // --framing: the framing the traffic log cuts both directions into (its text, see
     // exchange/framing/framing.h); empty for blocks.
     QString framing;
+    // --answer: the rules file the program starts answering with, and its rules, read whole.
+    QString answer;
+    std::vector<AnswerRule> answerRules;
 };
 
 // The arguments as the program was given them.
@@ -41,7 +46,8 @@ QStringList ArgumentsOf(int argc, char** argv);
 
 // Reads the arguments. -h/--help or -v/--version prints the help or the version on standard
 // output and returns 0, the program's exit status. An unknown option, a bad rate, replay
-// speed or framing, a replay file that cannot be read, a device that does not exist or is no
+// speed or framing, a replay file or an answer rules file that cannot be read (the latter
+// with its line and reason), a device that does not exist or is no
 // terminal device, a network name that does not parse (it is parsed only, never looked up), or a
 // capture into the replayed file or a named device is told in one line on standard error, and 2 is
 // returned. Otherwise returns the options.

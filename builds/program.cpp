@@ -38,13 +38,15 @@ Program::Program(const BuildProfile& profile, const StartOptions& options)
       Wave(*Form1.Chart1, profile.seriesCount, profile.seriesLineWidth) {
     // The windows a user keeps open beside the main window belong to it; the notice window
     // does not.
-    for (QWidget* tool :
-         std::initializer_list<QWidget*>{&PortStatus, &Tools.Window, &Tools.Checksums, &LogWindow})
+    for (QWidget* tool : std::initializer_list<QWidget*>{
+             &PortStatus, &Tools.Window, &Tools.Checksums, &LogWindow, &AnswerWindow})
         MakeToolWindow(*tool, Form1);
     PreselectBaudRate(*Form1.ComboBox2, options.baudRate);
     if (!options.framing.isEmpty()) // read whole already: it is a framing
         LogWindow.SetFraming(options.framing, options.framing);
     ConnectControls(*this);
+    if (!options.answer.isEmpty()) // read whole already: it is a set
+        AnswerWindow.Take(options.answerRules, options.answer);
     if (!options.capture.isEmpty())
         StartCapture(Capture, Replay, Form1.Comm1, options.capture);
     if (options.sendTools) // once the main window shows, in front of it

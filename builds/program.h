@@ -2,6 +2,8 @@
 #pragma once
 
 #include "app/build_profile.h"
+#include "app/exchange/answer_responder.h"
+#include "app/exchange/answer_rules_window.h"
 #include "app/exchange/block_tip.h"
 #include "app/exchange/send_tools.h"
 #include "app/exchange/traffic_log_window.h"
@@ -21,9 +23,9 @@
 
 // One whole program: the notice window, the main window, the live waveform on its chart, the
 // wait for a lost device, capture and replay, the port status window, the send tools, the
-// traffic log and its window, and every control connected to its handler, started as the command
-// line asks. The port status window, the send tools, the checksums window and the traffic log
-// are tool windows of the main window. Tests build one exactly as the programs do.
+// traffic log and its window, the answer rules, and every control connected to its handler, started
+// as the command line asks. The port status window, the send tools, the checksums window and the
+// traffic log are tool windows of the main window. Tests build one exactly as the programs do.
 class Program {
 public:
     explicit Program(const BuildProfile& profile, const StartOptions& options = {});
@@ -44,6 +46,9 @@ public:
     TrafficLogWindow LogWindow{Log};
     // Every block received, replayed or sent goes this way.
     TrafficPath Traffic{Form1, Wave, ReceiveTip, Capture, Log, LogWindow};
+    // Answers what the port receives, the way Traffic passes a send.
+    AnswerResponder Answers{Form1, Capture, Traffic.HandOver()};
+    AnswerRulesWindow AnswerWindow{Answers};
 };
 
 // The whole run of a program: the command line, read before anything else; the application

@@ -7,6 +7,7 @@
 #include "app/common/error_report.h"
 #include "app/common/selector.h"
 #include "app/display_base.h"
+#include "app/exchange/answer_rules_window.h"
 #include "app/exchange/area_sums.h"
 #include "app/exchange/capture_handlers.h"
 #include "app/exchange/receive_data.h"
@@ -162,9 +163,10 @@ void ConnectControls(Program& program) {
     ConnectClick(form.Button10, [&form, &traffic] {
         OpenComBeginsLog(form, traffic, [&form] { Button10Click(form); });
     });
-    ConnectClick(form.Button11, [&form, &waiter, &traffic] {
+    ConnectClick(form.Button11, [&form, &waiter, &traffic, &answers = program.Answers] {
         Button11Click(form, waiter);
         traffic.End(); // what the log's framers held is the last of the stream
+        answers.EndStream();
     });
     ConnectPortSelector(form, program.Ports, waiter, status);
     ConnectChange(form.ComboBox2, [&form] { ComboBox2Change(form); });
@@ -185,15 +187,19 @@ void ConnectControls(Program& program) {
     ConnectClick(form.Button12, [&form, sent = traffic.HandOver()] { Button12Click(form, sent); });
     ConnectClick(form.Button13, [&form] { Button13Click(form); });
     ConnectTimeout(form.Timer1, [&form] { Timer1Timer(form); });
-    form.Comm1.OnReceiveData = [&traffic](TComm& comm, const std::uint8_t* buffer,
-                                          std::uint16_t length) {
+    // A block the window could not show is still answered.
+    form.Comm1.OnReceiveData = [&traffic, &answers = program.Answers](
+                                   TComm& comm, const std::uint8_t* buffer, std::uint16_t length) {
         RunHandler([&] { traffic.PassReceived(comm, buffer, length); });
+        RunHandler([&] { answers.Received({buffer, length}); });
     };
 
     // Capture, replay and the traffic log, from the Receive Data Area's context menu.
-    ConnectContextMenu(form.Edit5, [&form, &capture, &replay, &tools, &log = program.LogWindow] {
+    ConnectContextMenu(form.Edit5, [&form, &capture, &replay, &tools, &log = program.LogWindow,
+                                    &answerWindow = program.AnswerWindow] {
         QMenu* menu = CreateReceiveAreaMenu(form, capture, replay);
         AddTrafficLogEntry(*menu, log);
+        AddAnswerRulesEntry(*menu, answerWindow);
         AddAreaChecksumsEntry(*menu, form, tools, DataArea::Receive);
         return menu;
     });

@@ -11,6 +11,7 @@
 #include "tests/support/open_on_device.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/read_capture.h"
+#include "tests/support/socat_pair.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -421,9 +422,7 @@ private slots:
         const QString ours = m_dir->filePath(QStringLiteral("ttyV0"));
         const QString master = m_dir->filePath(QStringLiteral("ttyV1"));
         ChildProgram socat;
-        QVERIFY(socat.Start(QStringLiteral("socat"),
-                            {QStringLiteral("pty,raw,echo=0,link=%1").arg(ours),
-                             QStringLiteral("pty,raw,echo=0,link=%1").arg(master)}));
+        QVERIFY(StartSocatPair(socat, ours, master));
         QTRY_VERIFY(QFile::exists(ours) && QFile::exists(master));
         Form().Button11->click();
         QVERIFY(OpenCom1On(*m_program, ours.toStdString()));

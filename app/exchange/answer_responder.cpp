@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/exchange/answer_responder.h"
+
+#include "app/exchange/capture_handlers.h"
+#include "app/exchange/send_data.h"
+#include "app/form1.h"
+#include "app/port_state.h"
+#include "exchange/capture_writer.h"
+
+#include <QTimer>
+
+AnswerResponder::AnswerResponder(TForm1& form, CaptureWriter& capture, TrafficHandOver sent)
+    : m_form(form), m_capture(capture), m_sent(std::move(sent)) {}
+
+void AnswerResponder::SetRules(std::vector<AnswerRule> rules) {
+    m_rules = AnswerRules(std::move(rules));
+    m_problems.assign(m_rules.Rules().size(), QString());
+    m_refusals = 0;
+    ++m_generation;
+    emit Changed();
+}
+
+void AnswerResponder::SetEnabled(std::size_t rule, bool enabled) {
+    m_rules.SetEnabled(rule, enabled);
+    emit Changed();
+}
+
+void AnswerResponder::ResetCounts() {
+    m_rules.ResetCounts();
+    m_problems.assign(m_rules.Rules().size(), QString());
+    m_refusals = 0;
+    emit Changed();
+}
+
+void AnswerResponder::Received(std::span<const std::uint8_t> block) {
+    const std::vector<AnswerHit> hits = m_rules.AnswerStream(block);
+    for (const AnswerHit& hit : hits)
+        Act(hit);
+    if (!hits.empty())
+        emit Changed();
+}
+
+void AnswerResponder::Act(const AnswerHit& hit) {
+    // The frame is the capture's last line; its answer is not recorded.
+    if (hit.actions.stopCapture && m_capture.Active())
+        StopCapture(m_capture);
+    if (!hit.answer)
+        return;
+    if (!hit.answer->problem.empty())
+        return Refuse(hit.rule, QString::fromStdString(hit.answer->problem));
+    if (hit.delayMs == 0)
+        return Send(hit.rule, hit.answer->bytes);
+    QTimer::singleShot(
+        hit.delayMs, this,
+        [this, rule = hit.rule, bytes = hit.answer->bytes, generation = m_generation] {
+            if (generation != m_generation)
+                return;
+            Send(rule, bytes);
+            emit Changed();
+        });
+}
+
+void AnswerResponder::Send(std::size_t rule, const std::vector<std::uint8_t>& bytes) {
+    if (!IsSessionOpen(m_form))
+        return Refuse(rule, QStringLiteral("the port is not open"));
+    if (IsWaitingForDevice(m_form))
+        return Refuse(rule, QStringLiteral("the port waits for its lost device"));
+    if (const std::size_t queued = QueueBytes(m_form, m_sent, bytes.data(), bytes.size());
+        queued < bytes.size())
+        Refuse(rule, QStringLiteral("the send queue took %1 of the answer's %2 bytes")
+                         .arg(queued)
+                         .arg(bytes.size()));
+}
+
+void AnswerResponder::Refuse(std::size_t rule, const QString& why) {
+    m_problems[rule] = why;
+    ++m_refusals;
+}

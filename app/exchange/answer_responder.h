@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "exchange/answer/answer_rules.h"
+#include "exchange/traffic_block.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+class CaptureWriter;
+class TForm1;
+
+// Plays the device: every block received from the port goes through the answer rules as a
+// stream, and a hit with an answer sends its bytes after the rule's delay the way Send Data
+// sends (bounded by the port's write queue, captured and logged as sent). An answer that cannot
+// go out (the port is not open, waits for its lost device, or its queue is full) is refused: the
+// rule keeps why as its last problem and the refusals are counted, with no notice, since a
+// device that does not answer must not bury the window in boxes. A hit of a rule that stops the
+// capture stops a running one. Main thread.
+class AnswerResponder : public QObject {
+    Q_OBJECT
+public:
+    AnswerResponder(TForm1& form, CaptureWriter& capture, TrafficHandOver sent);
+
+    const AnswerRules& Rules() const { return m_rules; }
+    // A new set: counts, problems and refusals from 0; answers still waiting for their delay
+    // are dropped. Rules within the bounds of a set (see RuleSetProblem).
+    void SetRules(std::vector<AnswerRule> rules);
+    void SetEnabled(std::size_t rule, bool enabled);
+    // Counts, problems and refusals to 0, and once rules ready again.
+    void ResetCounts();
+
+    // The stream ended (Close COM): its bytes are forgotten, so that nothing received before
+    // matches with what comes after.
+    void EndStream() { m_rules.ResetStream(); }
+    // A block received from the port.
+    void Received(std::span<const std::uint8_t> block);
+
+    // Why the rule's last answer was not sent; empty when none failed.
+    const QString& Problem(std::size_t rule) const { return m_problems[rule]; }
+    std::uint64_t Refusals() const { return m_refusals; }
+
+signals:
+    // Counts, problems or the rules changed.
+    void Changed();
+
+private:
+    void Act(const AnswerHit& hit);
+    void Send(std::size_t rule, const std::vector<std::uint8_t>& bytes);
+    void Refuse(std::size_t rule, const QString& why);
+
+    TForm1& m_form;
+    CaptureWriter& m_capture;
+    TrafficHandOver m_sent;
+    AnswerRules m_rules;
+    std::vector<QString> m_problems;
+    std::uint64_t m_refusals = 0;
+    // Counts the sets: an answer waiting for its delay belongs to the set it was found by.
+    std::uint64_t m_generation = 0;
+};
