@@ -191,8 +191,17 @@ void ConnectControls(Program& program) {
     form.Comm1.OnReceiveData = [&traffic, &answers = program.Answers](
                                    TComm& comm, const std::uint8_t* buffer, std::uint16_t length) {
         RunHandler([&] { traffic.PassReceived(comm, buffer, length); });
-        RunHandler([&] { answers.Received({buffer, length}); });
+        RunHandler([&] { answers.Received({buffer, length}, comm.LastReceivedBlock().number); });
     };
+    // A marking rule's rows get notes in the traffic log: the block it matched, and its answer.
+    program.Answers.SetRowMarker([&log = program.LogWindow, &traffic](TrafficDirection direction,
+                                                                      std::uint64_t number,
+                                                                      const QString& rule) {
+        if (direction == TrafficDirection::Received)
+            log.Note(direction, number, QStringLiteral("matched rule %1").arg(rule));
+        else
+            log.Note(direction, traffic.LastSend(), QStringLiteral("answer of rule %1").arg(rule));
+    });
 
     // Capture, replay and the traffic log, from the Receive Data Area's context menu.
     ConnectContextMenu(form.Edit5, [&form, &capture, &replay, &tools, &log = program.LogWindow,

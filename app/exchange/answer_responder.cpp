@@ -32,15 +32,22 @@ void AnswerResponder::ResetCounts() {
     emit Changed();
 }
 
-void AnswerResponder::Received(std::span<const std::uint8_t> block) {
+QString AnswerResponder::RuleName(std::size_t rule) const {
+    const std::string& name = m_rules.Rules()[rule].Text().name;
+    return name.empty() ? QStringLiteral("#%1").arg(rule + 1) : QString::fromStdString(name);
+}
+
+void AnswerResponder::Received(std::span<const std::uint8_t> block, std::uint64_t number) {
     const std::vector<AnswerHit> hits = m_rules.AnswerStream(block);
     for (const AnswerHit& hit : hits)
-        Act(hit);
+        Act(hit, number);
     if (!hits.empty())
         emit Changed();
 }
 
-void AnswerResponder::Act(const AnswerHit& hit) {
+void AnswerResponder::Act(const AnswerHit& hit, std::uint64_t block) {
+    if (hit.actions.mark && m_marker)
+        m_marker(TrafficDirection::Received, block, RuleName(hit.rule));
     // The frame is the capture's last line; its answer is not recorded.
     if (hit.actions.stopCapture && m_capture.Active())
         StopCapture(m_capture);
@@ -49,27 +56,29 @@ void AnswerResponder::Act(const AnswerHit& hit) {
     if (!hit.answer->problem.empty())
         return Refuse(hit.rule, QString::fromStdString(hit.answer->problem));
     if (hit.delayMs == 0)
-        return Send(hit.rule, hit.answer->bytes);
-    QTimer::singleShot(
-        hit.delayMs, this,
-        [this, rule = hit.rule, bytes = hit.answer->bytes, generation = m_generation] {
-            if (generation != m_generation)
-                return;
-            Send(rule, bytes);
-            emit Changed();
-        });
+        return Send(hit.rule, hit.answer->bytes, hit.actions.mark);
+    QTimer::singleShot(hit.delayMs, this,
+                       [this, rule = hit.rule, bytes = hit.answer->bytes, mark = hit.actions.mark,
+                        generation = m_generation] {
+                           if (generation != m_generation)
+                               return;
+                           Send(rule, bytes, mark);
+                           emit Changed();
+                       });
 }
 
-void AnswerResponder::Send(std::size_t rule, const std::vector<std::uint8_t>& bytes) {
+void AnswerResponder::Send(std::size_t rule, const std::vector<std::uint8_t>& bytes, bool mark) {
     if (!IsSessionOpen(m_form))
         return Refuse(rule, QStringLiteral("the port is not open"));
     if (IsWaitingForDevice(m_form))
         return Refuse(rule, QStringLiteral("the port waits for its lost device"));
-    if (const std::size_t queued = QueueBytes(m_form, m_sent, bytes.data(), bytes.size());
-        queued < bytes.size())
+    const std::size_t queued = QueueBytes(m_form, m_sent, bytes.data(), bytes.size());
+    if (queued < bytes.size())
         Refuse(rule, QStringLiteral("the send queue took %1 of the answer's %2 bytes")
                          .arg(queued)
                          .arg(bytes.size()));
+    if (queued > 0 && mark && m_marker)
+        m_marker(TrafficDirection::Sent, 0, RuleName(rule));
 }
 
 void AnswerResponder::Refuse(std::size_t rule, const QString& why) {

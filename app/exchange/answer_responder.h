@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -26,6 +27,14 @@ class AnswerResponder : public QObject {
 public:
     AnswerResponder(TForm1& form, CaptureWriter& capture, TrafficHandOver sent);
 
+    // Where a marking rule's rows are told: the received block its match ended in, then (as
+    // Sent, numbered 0) the send of its answer, which was the last one handed over.
+    using RowMarker =
+        std::function<void(TrafficDirection direction, std::uint64_t number, const QString& rule)>;
+    void SetRowMarker(RowMarker marker) { m_marker = std::move(marker); }
+    // The rule's name for a user: its own, or its place in the set ("#3").
+    QString RuleName(std::size_t rule) const;
+
     const AnswerRules& Rules() const { return m_rules; }
     // A new set: counts, problems and refusals from 0; answers still waiting for their delay
     // are dropped. Rules within the bounds of a set (see RuleSetProblem).
@@ -37,8 +46,8 @@ public:
     // The stream ended (Close COM): its bytes are forgotten, so that nothing received before
     // matches with what comes after.
     void EndStream() { m_rules.ResetStream(); }
-    // A block received from the port.
-    void Received(std::span<const std::uint8_t> block);
+    // A block received from the port, numbered as the port numbered it.
+    void Received(std::span<const std::uint8_t> block, std::uint64_t number = 0);
 
     // Why the rule's last answer was not sent; empty when none failed.
     const QString& Problem(std::size_t rule) const { return m_problems[rule]; }
@@ -49,13 +58,14 @@ signals:
     void Changed();
 
 private:
-    void Act(const AnswerHit& hit);
-    void Send(std::size_t rule, const std::vector<std::uint8_t>& bytes);
+    void Act(const AnswerHit& hit, std::uint64_t block);
+    void Send(std::size_t rule, const std::vector<std::uint8_t>& bytes, bool mark);
     void Refuse(std::size_t rule, const QString& why);
 
     TForm1& m_form;
     CaptureWriter& m_capture;
     TrafficHandOver m_sent;
+    RowMarker m_marker;
     AnswerRules m_rules;
     std::vector<QString> m_problems;
     std::uint64_t m_refusals = 0;

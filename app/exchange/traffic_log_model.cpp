@@ -4,6 +4,7 @@
 #include "app/common/readable_colour.h"
 #include "exchange/block_timing.h"
 #include "exchange/framing/frame_log.h"
+#include "exchange/row_notes.h"
 #include "exchange/wall_clock.h"
 #include "text/block_text.h"
 
@@ -208,6 +209,8 @@ QVariant TrafficLogModel::headerData(int section, Qt::Orientation orientation, i
                                                     "Length", "Hexadecimal", "Text", "Decoded"};
     if (section == Number && m_frames)
         return QStringLiteral("Frame");
+    if (section == Decoded && !m_frames)
+        return QStringLiteral("Note");
     return QString::fromLatin1(Titles[section]);
 }
 
@@ -230,7 +233,10 @@ QString TrafficLogModel::Cell(std::size_t logIndex, int column) const {
     case Text:
         return PrintableForm(Start(bytes, m_textBytes));
     case Decoded:
-        return m_frames ? QString::fromStdString(m_frames->Decode(logIndex).text) : QString();
+        if (m_frames)
+            return QString::fromStdString(m_frames->Decode(logIndex).text);
+        return m_notes ? QString::fromStdString(m_notes->Find(row.direction, row.number))
+                       : QString();
     default:
         return {};
     }

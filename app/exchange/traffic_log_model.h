@@ -5,6 +5,7 @@
 #include "exchange/traffic_log.h"
 
 class FrameLog;
+class RowNotes;
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -35,6 +36,9 @@ public:
     void SetSource(const TrafficLog& log, const FrameLog* frames);
     const TrafficLog& Source() const { return *m_log; }
     bool ShowsFrames() const { return m_frames != nullptr; }
+    // Notes on the rows of blocks (the answer rules' marks), shown in the Decoded column while
+    // the log shows blocks.
+    void SetNotes(const RowNotes* notes) { m_notes = notes; }
 
     // The bytes a hexadecimal and a text cell give of a longer row (192 until set): as many as
     // their columns show and a little more, so that a cell costs no more to make and to lay out
@@ -76,6 +80,7 @@ private:
 
     const TrafficLog* m_log;
     const FrameLog* m_frames = nullptr;
+    const RowNotes* m_notes = nullptr;
     TrafficFilter m_filter;
     QColor m_receivedColour;
     QColor m_sentColour;

@@ -260,6 +260,7 @@ QTableView* TrafficLogWindow::CreateTable() {
     // Bytes line up in a font of one width, which also tells how many fit in a column.
     Table->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     Table->setModel(&m_model);
+    m_model.SetNotes(&m_notes);
     m_model.FitColoursTo(palette());
     Table->setItemDelegate(&m_delegate);
     Table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -499,12 +500,29 @@ QString TrafficLogWindow::ApplyFraming(const QString& received, const QString& s
         m_frames->SetFraming(chosen[0], chosen[1], m_log);
     m_delegate.Forget();
     m_model.SetSource(Shown(), m_frames.get());
-    Table->setColumnHidden(TrafficLogModel::Decoded, !cutting);
+    ShowDecodedColumn();
     BadOnly->setEnabled(cutting);
     if (!cutting)
         BadOnly->setChecked(false);
     FilterChanged();
     return {};
+}
+
+void TrafficLogWindow::ShowDecodedColumn() {
+    Table->setColumnHidden(TrafficLogModel::Decoded, !m_frames && m_notes.Empty());
+}
+
+void TrafficLogWindow::Note(TrafficDirection direction, std::uint64_t number, const QString& note) {
+    const bool first = m_notes.Empty();
+    m_notes.Add(direction, number, note.toStdString());
+    if (first)
+        ShowDecodedColumn();
+    LogChanged();
+}
+
+void TrafficLogWindow::ClearNotes() {
+    m_notes.Clear();
+    ShowDecodedColumn();
 }
 
 void TrafficLogWindow::SetLineTiming(LineTiming line) {

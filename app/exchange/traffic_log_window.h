@@ -5,6 +5,7 @@
 #include "app/exchange/traffic_log_model.h"
 #include "app/frames/frame_pacer.h"
 #include "exchange/framing/frame_log.h"
+#include "exchange/row_notes.h"
 #include "exchange/traffic_search.h"
 
 #include <QTimer>
@@ -56,6 +57,10 @@ public:
     void SetLive(bool live);
     // The stream ended (the port closed, a replay ran out): frames held come out.
     void StreamEnded();
+    // A note on a row of blocks, which the Decoded column shows while the log shows blocks
+    // ("matched rule …", "answer of rule …"); a new session forgets them (ClearNotes).
+    void Note(TrafficDirection direction, std::uint64_t number, const QString& note);
+    void ClearNotes();
     // The frames the log is cut into; none while both directions show blocks.
     const FrameLog* Frames() const { return m_frames.get(); }
 
@@ -114,6 +119,8 @@ private:
     // Builds the frames log for the framing texts and the check, or drops it for blocks.
     QString ApplyFraming(const QString& received, const QString& sent);
     std::optional<TrailingCheck> ChosenCheck() const;
+    // The Decoded column shows while it has something to show: frames, or notes.
+    void ShowDecodedColumn();
     // The log the table shows: the blocks, or their frames.
     const TrafficLog& Shown() const;
     void ShowRowCount();
@@ -129,6 +136,7 @@ private:
 
     const TrafficLog& m_log;
     std::unique_ptr<FrameLog> m_frames;
+    RowNotes m_notes;
     QString m_framingTexts[2] = {QStringLiteral("blocks"), QStringLiteral("blocks")};
     LineTiming m_lineTiming;
     bool m_live = true;

@@ -30,6 +30,7 @@ LineTiming LineTimingOf(const TComm& comm) {
 void TrafficPath::Begin() {
     m_log.Clear();
     m_sends = 0;
+    m_logWindow.ClearNotes();
     m_logWindow.SetLive(true);
     m_logWindow.SetLineTiming(LineTimingOf(m_form.Comm1));
     m_logWindow.LogChanged();

@@ -52,6 +52,8 @@ public:
 
     // What goes to Pass(), for the handlers that send.
     TrafficHandOver HandOver();
+    // The number of the last send passed since Begin(): the row a send just handed over has.
+    std::uint64_t LastSend() const { return m_sends; }
 
 private:
     void Route(const TrafficBlock& block, const QString& replayedFrom);

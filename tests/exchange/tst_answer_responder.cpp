@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/common/error_report.h"
+#include "app/exchange/traffic_log_window.h"
 #include "builds/build_profiles.h"
 #include "builds/command_line.h"
 #include "builds/program.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -67,7 +69,7 @@ private slots:
     void answersALineCommand() {
         Answers().SetRules(RulesOf("rule ping\n match \"PING\\r\\n\"\n answer \"PONG\\r\\n\"\n"
                                    "rule reset\n match \"RESET\\r\\n\"\n answer \"OK\\r\\n\"\n"
-                                   " once\n"));
+                                   " once\n mark\n"));
         QVERIFY(m_pty->Send("PING\r\n"));
         QCOMPARE(OnTheLine(6, 5000), QByteArray("PONG\r\n"));
         QVERIFY(m_pty->Send("PI"));
@@ -90,6 +92,20 @@ private slots:
                             static_cast<qsizetype>(log.Bytes(last).size())),
                  QByteArray("OK\r\n"));
         QCOMPARE(Answers().Refusals(), 0u);
+
+        // The marking rule's rows carry notes: the block it matched, and its answer.
+        TrafficLogWindow& window = m_program->LogWindow;
+        window.SyncNow();
+        QStringList notes;
+        for (int row = 0; row < window.Model().rowCount(); ++row) {
+            const QString note =
+                window.Model().index(row, TrafficLogModel::Decoded).data().toString();
+            if (!note.isEmpty())
+                notes << window.Model().index(row, TrafficLogModel::Direction).data().toString() +
+                             " " + note;
+        }
+        QCOMPARE(notes, QStringList({"RX matched rule reset", "TX answer of rule reset"}));
+        QVERIFY(!window.Table->isColumnHidden(TrafficLogModel::Decoded));
     }
 
     // An answer waits for its rule's delay; one whose time comes after Close COM is refused,
