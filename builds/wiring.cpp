@@ -188,11 +188,23 @@ void ConnectControls(Program& program) {
     ConnectClick(form.Button13, [&form] { Button13Click(form); });
     ConnectTimeout(form.Timer1, [&form] { Timer1Timer(form); });
     // A block the window could not show is still answered.
-    form.Comm1.OnReceiveData = [&traffic, &answers = program.Answers](
-                                   TComm& comm, const std::uint8_t* buffer, std::uint16_t length) {
+    form.Comm1.OnReceiveData = [&traffic](TComm& comm, const std::uint8_t* buffer,
+                                          std::uint16_t length) {
         RunHandler([&] { traffic.PassReceived(comm, buffer, length); });
-        RunHandler([&] { answers.Received({buffer, length}, comm.LastReceivedBlock().number); });
     };
+    // The answer rules see the bytes as each read brings them, not when their block completes
+    // (on a quiet line, a read interval later), while there are rules to answer.
+    AnswerResponder& answers = program.Answers;
+    const auto tapWhileRules = [&form, &answers] {
+        if (answers.Rules().Rules().empty())
+            return form.Comm1.SetOnBytesArrived({});
+        form.Comm1.SetOnBytesArrived([&answers](TComm& comm, std::span<const std::uint8_t> bytes) {
+            // Of the block being read, the one after the last delivered.
+            RunHandler([&] { answers.Received(bytes, comm.Traffic().blocksReceived + 1); });
+        });
+    };
+    QObject::connect(&answers, &AnswerResponder::RulesChanged, &answers, tapWhileRules);
+    tapWhileRules();
     // A marking rule's rows get notes in the traffic log: the block it matched, and its answer.
     program.Answers.SetRowMarker([&log = program.LogWindow, &traffic](TrafficDirection direction,
                                                                       std::uint64_t number,

@@ -366,6 +366,11 @@ void TComm::ApplyLineSettings() {
     m_link->ApplySettings(m_line);
 }
 
+void TComm::SetOnBytesArrived(TArrivalEvent handler) {
+    m_onArrived = std::move(handler);
+    m_shared->tapArrivals.store(static_cast<bool>(m_onArrived), std::memory_order_relaxed);
+}
+
 void TComm::ApplyTimeouts() {
     m_shared->timeouts.Store(m_timeouts);
 }
@@ -389,6 +394,13 @@ void TComm::HandleNotice(PortMessage& message) {
                        message.time};
         if (OnReceiveData)
             OnReceiveData(*this, message.data.get(), static_cast<uint16_t>(message.wParam));
+        break;
+    }
+    case NOTICE_ARRIVED: {
+        const std::unique_ptr<uint8_t[]> bytes = std::move(message.data);
+        m_shared->budget.Give(message.wParam);
+        if (m_onArrived && message.lParam == m_session)
+            m_onArrived(*this, {bytes.get(), message.wParam});
         break;
     }
     case NOTICE_ERROR:

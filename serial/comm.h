@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -269,6 +270,11 @@ public:
     TSendDataEmptyEvent OnSendDataEmpty;
     TOpenResultEvent OnOpenResult;
     const ReceivedBlock& LastReceivedBlock() const { return m_lastBlock; }
+    // Bytes as each read brings them, before the read completes their block (which a quiet
+    // line completes only after the read interval): for what must answer at once. They come
+    // again in their block. Main thread; an empty handler stops the tap.
+    using TArrivalEvent = std::function<void(TComm& sender, std::span<const uint8_t> bytes)>;
+    void SetOnBytesArrived(TArrivalEvent handler);
 
     // Received bytes handed to the main thread but not yet handled. When the main thread falls
     // this far behind, the read thread pauses and leaves further bytes in the driver.
@@ -332,6 +338,7 @@ private:
     int m_budgetSignal = -1;
     PortMessageChannel& m_messages;
     std::unique_ptr<serial_detail::PortShared> m_shared;
+    TArrivalEvent m_onArrived;
     TDeviceLister m_deviceLister;
     std::string m_devicePath;
     TDeviceIdentifier m_identify = [](const std::string& path) { return IdentifyDevice(path); };

@@ -15,6 +15,9 @@ inline constexpr uint32_t NOTICE_HANGUP = 1027;    // the device failed or went 
 inline constexpr uint32_t NOTICE_MODEM = 1028;     // lParam: 4 ring, 8 carrier detect changed
 inline constexpr uint32_t NOTICE_TX_EMPTY = 1029;  // the write queue ran dry
 inline constexpr uint32_t NOTICE_CONNECTED = 1030; // lParam: the connect attempt that ended
+// wParam: byte count, data: bytes just read, ahead of the block they will be part of; lParam:
+// the session. Posted only while the component taps arrivals (TComm::SetOnBytesArrived).
+inline constexpr uint32_t NOTICE_ARRIVED = 1031;
 
 // Line-error flags carried by NOTICE_ERROR.
 inline constexpr uint32_t CE_RXOVER = 0x01;

@@ -58,6 +58,8 @@ struct PortShared {
     ReceiveBudget budget;
     // Bytes the write thread has written to the driver; set to 0 while no thread runs.
     std::atomic<uint64_t> bytesSent{0};
+    // The main thread wants the bytes of each read as they come, besides the blocks.
+    std::atomic<bool> tapArrivals{false};
 };
 
 // What the component hands each of its threads: the port's link, the stop signal, the channel to

@@ -110,15 +110,19 @@ TReadThread::ReadEnd TReadThread::ReadBlock() {
             AdaptGather(Clock::now() - m_gatherStart, gatherCapMs);
             m_gathered = false;
         }
-        if (const std::optional<ReadEnd> end = ReadWaiting(lastByte))
-            return *end;
+        const std::optional<ReadEnd> readEnd = ReadWaiting(lastByte);
+        const size_t arrived = m_count - before;
+        // Also the bytes of the read that ends the block (it filled it, or the device went).
+        if (arrived > 0 && m_links.shared.tapArrivals.load(std::memory_order_relaxed))
+            PostArrived(before, arrived);
+        if (readEnd)
+            return *readEnd;
         if (hangUpSeen)
             return ReadEnd::HangUp; // poll reported hang-up or error but nothing can be read
         const Clock::time_point now = Clock::now();
         int waitMs = MillisecondsToWait(plan, start, lastByte, m_count, now);
         if (waitMs == 0)
             return ReadEnd::Complete;
-        const size_t arrived = m_count - before;
         // Only a chunk the line brought while we waited for it tells its pace.
         if (m_gatherMs == 0 && waitedForBytes && arrived > 0 && arrived < SlowChunkBytes)
             m_gatherMs = 1;
@@ -227,6 +231,19 @@ bool TReadThread::ForwardData() {
         return false;
     }
     return true;
+}
+
+void TReadThread::PostArrived(size_t from, size_t count) {
+    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[count]);
+    if (!bytes)
+        return;
+    std::memcpy(bytes.get(), m_buffer + from, count);
+    // They count against the bytes in flight as a block does, so that a main thread that falls
+    // behind holds the reads back.
+    m_links.shared.budget.Take(count);
+    if (!m_links.messages.Post(PortMessage{NOTICE_ARRIVED, static_cast<uint32_t>(count),
+                                           m_links.session, std::move(bytes), BlockTime::Now()}))
+        m_links.shared.budget.Untake(count);
 }
 
 bool TReadThread::CheckLineEvents() {

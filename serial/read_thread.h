@@ -39,6 +39,9 @@ private:
     // looks at the line counters when they are due.
     std::optional<ReadEnd> WaitForBytes(int waitMs, bool watchPort, bool& hangUpSeen);
     bool ForwardData();
+    // Hands the bytes just read, from m_buffer[from], to the main thread ahead of their block,
+    // when it taps them. A post that fails only drops them: the block still comes.
+    void PostArrived(size_t from, size_t count);
     bool CheckLineEvents();
 
     const serial_detail::ThreadLinks m_links;

@@ -17,6 +17,7 @@ void AnswerResponder::SetRules(std::vector<AnswerRule> rules) {
     m_problems.assign(m_rules.Rules().size(), QString());
     m_refusals = 0;
     ++m_generation;
+    emit RulesChanged();
     emit Changed();
 }
 
@@ -37,10 +38,10 @@ QString AnswerResponder::RuleName(std::size_t rule) const {
     return name.empty() ? QStringLiteral("#%1").arg(rule + 1) : QString::fromStdString(name);
 }
 
-void AnswerResponder::Received(std::span<const std::uint8_t> block, std::uint64_t number) {
-    const std::vector<AnswerHit> hits = m_rules.AnswerStream(block);
+void AnswerResponder::Received(std::span<const std::uint8_t> bytes, std::uint64_t block) {
+    const std::vector<AnswerHit> hits = m_rules.AnswerStream(bytes);
     for (const AnswerHit& hit : hits)
-        Act(hit, number);
+        Act(hit, block);
     if (!hits.empty())
         emit Changed();
 }

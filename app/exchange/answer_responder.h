@@ -15,13 +15,13 @@
 class CaptureWriter;
 class TForm1;
 
-// Plays the device: every block received from the port goes through the answer rules as a
-// stream, and a hit with an answer sends its bytes after the rule's delay the way Send Data
-// sends (bounded by the port's write queue, captured and logged as sent). An answer that cannot
-// go out (the port is not open, waits for its lost device, or its queue is full) is refused: the
-// rule keeps why as its last problem and the refusals are counted, with no notice, since a
-// device that does not answer must not bury the window in boxes. A hit of a rule that stops the
-// capture stops a running one. Main thread.
+// Plays the device: the bytes received from the port go through the answer rules as a stream,
+// as each read brings them (not a read interval later with their block), and a hit with an answer
+// sends its bytes after the rule's delay the way Send Data sends (bounded by the port's write
+// queue, captured and logged as sent). An answer that cannot go out (the port is not open, waits
+// for its lost device, or its queue is full) is refused: the rule keeps why as its last problem and
+// the refusals are counted, with no notice, since a device that does not answer must not bury the
+// window in boxes. A hit of a rule that stops the capture stops a running one. Main thread.
 class AnswerResponder : public QObject {
     Q_OBJECT
 public:
@@ -46,8 +46,8 @@ public:
     // The stream ended (Close COM): its bytes are forgotten, so that nothing received before
     // matches with what comes after.
     void EndStream() { m_rules.ResetStream(); }
-    // A block received from the port, numbered as the port numbered it.
-    void Received(std::span<const std::uint8_t> block, std::uint64_t number = 0);
+    // Bytes received from the port, in order, and the number of the block they are part of.
+    void Received(std::span<const std::uint8_t> bytes, std::uint64_t block = 0);
 
     // Why the rule's last answer was not sent; empty when none failed.
     const QString& Problem(std::size_t rule) const { return m_problems[rule]; }
@@ -56,6 +56,8 @@ public:
 signals:
     // Counts, problems or the rules changed.
     void Changed();
+    // A new set of rules.
+    void RulesChanged();
 
 private:
     void Act(const AnswerHit& hit, std::uint64_t block);

@@ -23,6 +23,8 @@
 // only with the plot. With --log, --frames SPEC measures each steady rate once more with the log
 // cut into frames of SPEC (the --framing text) in both directions, each checked for a trailing
 // CRC-16/MODBUS ("tessavane8+frames"): fixed:8 makes the most frames to cut and check.
+// --answer-rules N measures each steady rate once more with the plot and N answer rules on, a
+// Modbus slave's for N addresses ("tessavane8+rules").
 //
 // --stalls measures one run of a session flat out, as a user starts it: without the plot, with
 // it, and with it and the traffic log window open ("tessavane8+log"), in that order, the log
@@ -33,7 +35,8 @@
 // named after it: what kept the window from answering.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" bench_on_screen [--seconds N] [--reference]
-//       [--port-status] [--capture] [--log [--frames SPEC]] [--rate NAME] [--plot] [--stalls]
+//       [--port-status] [--capture] [--log [--frames SPEC]] [--answer-rules N] [--rate NAME]
+//       [--plot] [--stalls]
 
 #include "app/common/selector.h"
 #include "app/exchange/capture_handlers.h"
@@ -44,6 +47,7 @@
 #include "bench/exchange/x_ping.h"
 #include "builds/build_profiles.h"
 #include "builds/program.h"
+#include "exchange/answer/answer_rule.h"
 #include "exchange/traffic_log.h"
 #include "tests/support/process_memory.h"
 #include "tests/support/pty_flood.h"
@@ -342,6 +346,23 @@ public:
         RunEventLoopFor(500);
     }
 
+    // `count` answer rules on, as a Modbus slave's: each for one address, function 3 with its
+    // CRC right, answered by an exception (the counting stream never carries one's request).
+    void AnswerRules(int count) {
+        std::vector<AnswerRule> rules;
+        for (int address = 0; address < count; ++address) {
+            AnswerRuleText text;
+            text.name = "slave " + std::to_string(address);
+            char pattern[32];
+            std::snprintf(pattern, sizeof pattern, "%02X 03 ?? ?? ?? ?? ?? ??", address % 256);
+            text.pattern = pattern;
+            text.checksum = "CRC-16/MODBUS";
+            text.answer = "$0 $1|80 01 [CRC-16/MODBUS]";
+            rules.push_back(*ParseAnswerRule(text).rule);
+        }
+        m_program.Answers.SetRules(std::move(rules));
+    }
+
     // Cuts both directions of the log into frames of `spec`, each ending with a CRC-16/MODBUS
     // to check, or back into blocks for an empty spec.
     void FrameLog(const char* spec) {
@@ -625,6 +646,7 @@ int main(int argc, char** argv) {
     bool stalls = false;
     const char* onlyRate = nullptr;
     const char* framing = nullptr;
+    int answerRules = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
             seconds = std::max(1, std::atoi(argv[++i]));
@@ -642,6 +664,8 @@ int main(int argc, char** argv) {
             onlyPlot = true;
         else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
             framing = argv[++i];
+        else if (std::strcmp(argv[i], "--answer-rules") == 0 && i + 1 < argc)
+            answerRules = std::max(0, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--stalls") == 0)
             stalls = true;
     }
@@ -675,6 +699,11 @@ int main(int argc, char** argv) {
             }
             tessavane.Plot(true);
             Print("tessavane8+plot", rate, tessavane.Measure(rate, ping, seconds));
+            if (answerRules > 0 && rate.bytesPerSecond > 0) {
+                tessavane.AnswerRules(answerRules);
+                Print("tessavane8+rules", rate, tessavane.Measure(rate, ping, seconds));
+                tessavane.AnswerRules(0);
+            }
             if (portStatus) {
                 tessavane.ShowPortStatus(true);
                 Print("tessavane8+status", rate, tessavane.Measure(rate, ping, seconds));

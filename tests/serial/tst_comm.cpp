@@ -33,6 +33,7 @@ private slots:
     void destructorClosesTheOpenPort();
     void lineStatusOnAPseudoTerminal();
     void threadsAreNamed();
+    void arrivalsComeAheadOfTheirBlocks();
 };
 
 namespace {
@@ -407,6 +408,35 @@ void TstComm::threadsAreNamed() {
     const QStringList closed = threadNames();
     QVERIFY(!closed.contains(QStringLiteral("serial read")));
     QVERIFY(!closed.contains(QStringLiteral("serial write")));
+}
+
+// Tapped, each read's bytes come at once, ahead of the block a quiet line completes only after
+// the read interval; joined they are the blocks' bytes, also those of reads that fill a block.
+void TstComm::arrivalsComeAheadOfTheirBlocks() {
+    CommOnPty port;
+    QByteArray arrived;
+    port.comm.SetOnBytesArrived([&](TComm&, std::span<const uint8_t> bytes) {
+        arrived.append(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    });
+    port.Open();
+    QVERIFY(port.pty.Send("PING"));
+    QVERIFY(port.channel.PumpUntil([&] { return arrived == "PING"; }, 1000ms));
+    QVERIFY(port.recorder.blocks.isEmpty()); // the read interval (100 ms) has not passed
+    QVERIFY(port.channel.PumpUntil([&] { return port.recorder.blocks.size() == 1; }, 1000ms));
+
+    QByteArray many;
+    for (int i = 0; i < 20000; ++i)
+        many += char(i % 251);
+    QVERIFY(port.pty.Send(many));
+    QVERIFY(port.channel.PumpUntil([&] { return port.recorder.ReceivedSize() == 4 + many.size(); },
+                                   5000ms));
+    QCOMPARE(arrived, port.recorder.Received());
+
+    port.comm.SetOnBytesArrived({});
+    QVERIFY(port.pty.Send("more"));
+    QVERIFY(
+        port.channel.PumpUntil([&] { return port.recorder.Received().endsWith("more"); }, 1000ms));
+    QCOMPARE(arrived.size(), 4 + many.size());
 }
 
 QTEST_GUILESS_MAIN(TstComm)
