@@ -188,9 +188,10 @@ void ConnectControls(Program& program) {
     ConnectClick(form.Button13, [&form] { Button13Click(form); });
     ConnectTimeout(form.Timer1, [&form] { Timer1Timer(form); });
     // A block the window could not show is still answered.
-    form.Comm1.OnReceiveData = [&traffic](TComm& comm, const std::uint8_t* buffer,
-                                          std::uint16_t length) {
+    form.Comm1.OnReceiveData = [&traffic, &answers = program.Answers](
+                                   TComm& comm, const std::uint8_t* buffer, std::uint16_t length) {
         RunHandler([&] { traffic.PassReceived(comm, buffer, length); });
+        RunHandler([&] { answers.BlockPassed(comm.LastReceivedBlock().number); });
     };
     // The answer rules see the bytes as each read brings them, not when their block completes
     // (on a quiet line, a read interval later), while there are rules to answer.

@@ -33,6 +33,14 @@ void AnswerResponder::ResetCounts() {
     emit Changed();
 }
 
+void AnswerResponder::BlockPassed(std::uint64_t block) {
+    if (m_stopCaptureAfter && block >= *m_stopCaptureAfter) {
+        m_stopCaptureAfter.reset();
+        if (m_capture.Active())
+            StopCapture(m_capture);
+    }
+}
+
 QString AnswerResponder::RuleName(std::size_t rule) const {
     const std::string& name = m_rules.Rules()[rule].Text().name;
     return name.empty() ? QStringLiteral("#%1").arg(rule + 1) : QString::fromStdString(name);
@@ -49,9 +57,10 @@ void AnswerResponder::Received(std::span<const std::uint8_t> bytes, std::uint64_
 void AnswerResponder::Act(const AnswerHit& hit, std::uint64_t block) {
     if (hit.actions.mark && m_marker)
         m_marker(TrafficDirection::Received, block, RuleName(hit.rule));
-    // The frame is the capture's last line; its answer is not recorded.
+    // The capture stops once the block of the match is in it (BlockPassed); an answer that
+    // goes out before that block completes is recorded ahead of it.
     if (hit.actions.stopCapture && m_capture.Active())
-        StopCapture(m_capture);
+        m_stopCaptureAfter = block;
     if (!hit.answer)
         return;
     if (!hit.answer->problem.empty())

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -48,6 +49,9 @@ public:
     void EndStream() { m_rules.ResetStream(); }
     // Bytes received from the port, in order, and the number of the block they are part of.
     void Received(std::span<const std::uint8_t> bytes, std::uint64_t block = 0);
+    // The block has gone to the capture and the log: a capture a rule stopped in it stops now,
+    // so that the matched bytes are its last.
+    void BlockPassed(std::uint64_t block);
 
     // Why the rule's last answer was not sent; empty when none failed.
     const QString& Problem(std::size_t rule) const { return m_problems[rule]; }
@@ -68,6 +72,7 @@ private:
     CaptureWriter& m_capture;
     TrafficHandOver m_sent;
     RowMarker m_marker;
+    std::optional<std::uint64_t> m_stopCaptureAfter; // the block a stop-capture hit ended in
     AnswerRules m_rules;
     std::vector<QString> m_problems;
     std::uint64_t m_refusals = 0;

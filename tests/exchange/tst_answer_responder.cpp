@@ -72,21 +72,27 @@ private slots:
                                    " once\n mark\n"));
         QVERIFY(m_pty->Send("PING\r\n"));
         QCOMPARE(OnTheLine(6, 5000), QByteArray("PONG\r\n"));
+        // The answer goes out as the bytes come, ahead of their block: "PI" starts the next.
+        QTRY_COMPARE(m_program->Form1.Comm1.LastReceivedBlock().number, 1u);
         QVERIFY(m_pty->Send("PI"));
         QTRY_COMPARE(m_program->Form1.Comm1.LastReceivedBlock().number, 2u);
         QVERIFY(m_pty->Send("NG\r\n"));
         QCOMPARE(OnTheLine(6, 5000), QByteArray("PONG\r\n"));
         QCOMPARE(Answers().Rules().Hits(0), 2u);
 
+        QTRY_COMPARE(m_program->Form1.Comm1.LastReceivedBlock().number, 3u);
         QVERIFY(m_pty->Send("RESET\r\n"));
         QCOMPARE(OnTheLine(4, 5000), QByteArray("OK\r\n"));
+        QTRY_COMPARE(m_program->Form1.Comm1.LastReceivedBlock().number, 4u);
         QVERIFY(m_pty->Send("RESET\r\n"));
         QTRY_COMPARE(m_program->Form1.Comm1.LastReceivedBlock().number, 5u);
         QCOMPARE(OnTheLine(1, 300), QByteArray());
 
+        // The last send is the first RESET's answer, which went out before its block was
+        // complete and so has its row before the RESETs' rows.
         const TrafficLog& log = m_program->Log;
-        QVERIFY(log.Size() >= 2);
-        const std::size_t last = log.Size() - 2; // the first RESET's answer, before the second
+        QVERIFY(log.Size() >= 3);
+        const std::size_t last = log.Size() - 3;
         QCOMPARE(log.At(last).direction, TrafficDirection::Sent);
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(log.Bytes(last).data()),
                             static_cast<qsizetype>(log.Bytes(last).size())),
@@ -104,7 +110,7 @@ private slots:
                 notes << window.Model().index(row, TrafficLogModel::Direction).data().toString() +
                              " " + note;
         }
-        QCOMPARE(notes, QStringList({"RX matched rule reset", "TX answer of rule reset"}));
+        QCOMPARE(notes, QStringList({"TX answer of rule reset", "RX matched rule reset"}));
         QVERIFY(!window.Table->isColumnHidden(TrafficLogModel::Decoded));
     }
 
