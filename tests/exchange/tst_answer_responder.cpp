@@ -206,6 +206,43 @@ private slots:
         m_program->Form1.Button11->click();
     }
 
+    // The same slave answers pymodbus's RTU client (Debian's python3-pymodbus): the two
+    // registers, and an exception for input registers, a function it does not know.
+    void playsASlaveForPymodbus() {
+        const QString python = QStringLiteral("/usr/bin/python3"); // where Debian puts pymodbus
+        ChildProgram probe;
+        if (QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty() ||
+            !probe.Start(python, {"-c", "import pymodbus.client"}) || probe.WaitForExit(20000) != 0)
+            QSKIP("needs socat and pymodbus (Debian packages socat, python3-pymodbus)");
+        const RulesFileParse rules = ParseAnswerRulesFile(DocumentedModbusSlave().toStdString());
+        QVERIFY(!rules.problem);
+        Answers().SetRules(rules.rules);
+        const QString ours = m_dir->filePath(QStringLiteral("ttyV0"));
+        const QString master = m_dir->filePath(QStringLiteral("ttyV1"));
+        ChildProgram socat;
+        QVERIFY(StartSocatPair(socat, ours, master));
+        QTRY_VERIFY(QFile::exists(ours) && QFile::exists(master));
+        m_program->Form1.Button11->click();
+        QVERIFY(OpenCom1On(*m_program, ours.toStdString()));
+
+        ChildProgram client;
+        QVERIFY(client.Start(
+            python, {"-c",
+                     "import sys\n"
+                     "from pymodbus.client import ModbusSerialClient\n"
+                     "client = ModbusSerialClient(port=sys.argv[1], baudrate=19200, timeout=2)\n"
+                     "client.connect()\n"
+                     "print('registers', client.read_holding_registers(0, 2, slave=1).registers)\n"
+                     "reply = client.read_input_registers(0, 2, slave=1)\n"
+                     "print('exception', reply.exception_code if reply.isError() else 'none')\n",
+                     master}));
+        QTRY_VERIFY_WITH_TIMEOUT(client.WaitForExit(0) != -1, 15000);
+        const QString printed = QString::fromLocal8Bit(client.Output());
+        QVERIFY2(printed.contains("registers [4660, 22136]") && printed.contains("exception 1"),
+                 qPrintable(printed));
+        m_program->Form1.Button11->click();
+    }
+
     // --answer starts with the file's rules on; a file that cannot be read starts nothing.
     void commandLineStartsWithRules() {
         m_program.reset();
