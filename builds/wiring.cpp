@@ -199,11 +199,20 @@ void ConnectControls(Program& program) {
     const auto tapWhileRules = [&form, &answers] {
         if (answers.Rules().Rules().empty())
             return form.Comm1.SetOnBytesArrived({});
-        form.Comm1.SetOnBytesArrived([&answers](TComm& comm, std::span<const std::uint8_t> bytes) {
-            // Of the block being read, the one after the last delivered.
-            RunHandler([&] { answers.Received(bytes, comm.Traffic().blocksReceived + 1); });
-        });
+        form.Comm1.SetOnBytesArrived(
+            [&answers](TComm& comm, std::span<const std::uint8_t> bytes, BlockTime time) {
+                // Of the block being read, the one after the last delivered.
+                RunHandler([&] {
+                    answers.Received(bytes, comm.Traffic().blocksReceived + 1, time.monotonicUs);
+                });
+            });
     };
+    // While the traffic log cuts received bytes into frames, the rules answer frames.
+    QObject::connect(&program.LogWindow, &TrafficLogWindow::FramingChanged, &answers,
+                     [&answers, &log = program.LogWindow] {
+                         answers.SetFraming(log.FramingOf(TrafficDirection::Received));
+                     });
+    answers.SetFraming(program.LogWindow.FramingOf(TrafficDirection::Received));
     QObject::connect(&answers, &AnswerResponder::RulesChanged, &answers, tapWhileRules);
     tapWhileRules();
     // A marking rule's rows get notes in the traffic log: the block it matched, and its answer.

@@ -400,7 +400,7 @@ void TComm::HandleNotice(PortMessage& message) {
         const std::unique_ptr<uint8_t[]> bytes = std::move(message.data);
         m_shared->budget.Give(message.wParam);
         if (m_onArrived && message.lParam == m_session)
-            m_onArrived(*this, {bytes.get(), message.wParam});
+            m_onArrived(*this, {bytes.get(), message.wParam}, message.time);
         break;
     }
     case NOTICE_ERROR:

@@ -273,7 +273,8 @@ public:
     // Bytes as each read brings them, before the read completes their block (which a quiet
     // line completes only after the read interval): for what must answer at once. They come
     // again in their block. Main thread; an empty handler stops the tap.
-    using TArrivalEvent = std::function<void(TComm& sender, std::span<const uint8_t> bytes)>;
+    using TArrivalEvent =
+        std::function<void(TComm& sender, std::span<const uint8_t> bytes, BlockTime time)>;
     void SetOnBytesArrived(TArrivalEvent handler);
 
     // Received bytes handed to the main thread but not yet handled. When the main thread falls

@@ -6,11 +6,28 @@
 #include "app/form1.h"
 #include "app/port_state.h"
 #include "exchange/capture_writer.h"
+#include "serial/monotonic_clock.h"
 
 #include <QTimer>
 
 AnswerResponder::AnswerResponder(TForm1& form, CaptureWriter& capture, TrafficHandOver sent)
-    : m_form(form), m_capture(capture), m_sent(std::move(sent)) {}
+    : m_form(form), m_capture(capture), m_sent(std::move(sent)), m_quiet(new QTimer(this)) {
+    m_quiet->setSingleShot(true);
+    connect(m_quiet, &QTimer::timeout, this, [this] {
+        if (!m_framer)
+            return;
+        m_frames.clear();
+        m_framer->Flush(MonotonicUs(), m_frames);
+        AnswerFrames(m_lastBlock);
+    });
+}
+
+void AnswerResponder::SetFraming(const Framing& received) {
+    m_framing = received;
+    m_framer = received.kind == FramingKind::Blocks ? nullptr : MakeFramer(received);
+    m_quiet->stop();
+    m_rules.ResetStream();
+}
 
 void AnswerResponder::SetRules(std::vector<AnswerRule> rules) {
     m_rules = AnswerRules(std::move(rules));
@@ -46,11 +63,39 @@ QString AnswerResponder::RuleName(std::size_t rule) const {
     return name.empty() ? QStringLiteral("#%1").arg(rule + 1) : QString::fromStdString(name);
 }
 
-void AnswerResponder::Received(std::span<const std::uint8_t> bytes, std::uint64_t block) {
+void AnswerResponder::EndStream() {
+    m_rules.ResetStream();
+    SetFraming(m_framing);
+}
+
+void AnswerResponder::Received(std::span<const std::uint8_t> bytes, std::uint64_t block,
+                               std::int64_t timeUs) {
+    if (m_framer) {
+        m_lastBlock = block;
+        m_frames.clear();
+        m_framer->Feed(bytes, timeUs, m_frames);
+        AnswerFrames(block);
+        // A quiet line ends the frame an idle gap cuts: a look once the gap has passed.
+        if (m_framing.gapMicroseconds > 0)
+            m_quiet->start(static_cast<int>(m_framing.gapMicroseconds / 1000 + 1));
+        return;
+    }
     const std::vector<AnswerHit> hits = m_rules.AnswerStream(bytes);
     for (const AnswerHit& hit : hits)
         Act(hit, block);
     if (!hits.empty())
+        emit Changed();
+}
+
+void AnswerResponder::AnswerFrames(std::uint64_t block) {
+    bool answered = false;
+    for (const Frame& frame : m_frames) {
+        if (const std::optional<AnswerHit> hit = m_rules.AnswerFrame(frame.bytes)) {
+            Act(*hit, block);
+            answered = true;
+        }
+    }
+    if (answered)
         emit Changed();
 }
 

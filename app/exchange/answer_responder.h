@@ -2,13 +2,16 @@
 #pragma once
 
 #include "exchange/answer/answer_rules.h"
+#include "exchange/framing/framer.h"
 #include "exchange/traffic_block.h"
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -46,9 +49,14 @@ public:
 
     // The stream ended (Close COM): its bytes are forgotten, so that nothing received before
     // matches with what comes after.
-    void EndStream() { m_rules.ResetStream(); }
-    // Bytes received from the port, in order, and the number of the block they are part of.
-    void Received(std::span<const std::uint8_t> bytes, std::uint64_t block = 0);
+    void EndStream();
+    // How received bytes are cut into frames: Blocks looks at the stream, any other framing
+    // answers whole frames (a pattern matches a frame from its first byte to its last).
+    void SetFraming(const Framing& received);
+    // Bytes received from the port, in order, read at `timeUs` (monotonic), and the number of
+    // the block they are part of.
+    void Received(std::span<const std::uint8_t> bytes, std::uint64_t block = 0,
+                  std::int64_t timeUs = 0);
     // The block has gone to the capture and the log: a capture a rule stopped in it stops now,
     // so that the matched bytes are its last.
     void BlockPassed(std::uint64_t block);
@@ -65,6 +73,8 @@ signals:
 
 private:
     void Act(const AnswerHit& hit, std::uint64_t block);
+    // Answers the frames the framer handed out.
+    void AnswerFrames(std::uint64_t block);
     void Send(std::size_t rule, const std::vector<std::uint8_t>& bytes, bool mark);
     void Refuse(std::size_t rule, const QString& why);
 
@@ -73,6 +83,11 @@ private:
     TrafficHandOver m_sent;
     RowMarker m_marker;
     std::optional<std::uint64_t> m_stopCaptureAfter; // the block a stop-capture hit ended in
+    Framing m_framing;
+    std::unique_ptr<Framer> m_framer; // none while looking at the stream
+    std::vector<Frame> m_frames;
+    QTimer* m_quiet = nullptr; // ends an idle-gap frame when no byte comes
+    std::uint64_t m_lastBlock = 0;
     AnswerRules m_rules;
     std::vector<QString> m_problems;
     std::uint64_t m_refusals = 0;

@@ -456,6 +456,10 @@ QString TrafficLogWindow::FramingText(TrafficDirection direction) const {
     return m_framingTexts[Side(direction)];
 }
 
+Framing TrafficLogWindow::FramingOf(TrafficDirection direction) const {
+    return m_frames ? m_frames->FramingOf(direction).framing : Framing{};
+}
+
 std::optional<TrailingCheck> TrafficLogWindow::ChosenCheck() const {
     const FrameCheckChoice* choice = nullptr;
     const int index = FrameCheck->currentIndex();
@@ -505,6 +509,7 @@ QString TrafficLogWindow::ApplyFraming(const QString& received, const QString& s
     if (!cutting)
         BadOnly->setChecked(false);
     FilterChanged();
+    emit FramingChanged();
     return {};
 }
 

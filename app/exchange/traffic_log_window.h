@@ -50,6 +50,8 @@ public:
     // and what is wrong comes back, naming the direction; empty when done.
     QString SetFraming(const QString& received, const QString& sent);
     QString FramingText(TrafficDirection direction) const;
+    // How a direction is cut now: Blocks unless the log cuts it into frames.
+    Framing FramingOf(TrafficDirection direction) const;
     // The character timing of the line, which Modbus RTU's gap follows.
     void SetLineTiming(LineTiming line);
     // Blocks from the port: a quiet line ends an idle-gap frame by the clock. A replay's blocks
@@ -94,6 +96,10 @@ public:
     QLabel* NewRows;
     QLabel* Dropped;
     QTableView* Table;
+
+signals:
+    // SetFraming changed a direction's framing.
+    void FramingChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;

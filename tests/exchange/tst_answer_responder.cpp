@@ -114,6 +114,25 @@ private slots:
         QVERIFY(!window.Table->isColumnHidden(TrafficLogModel::Decoded));
     }
 
+    // While the log cuts received bytes into frames, a rule answers a whole frame only: a
+    // pattern inside a longer frame is no request. An idle gap ends a frame on a quiet line.
+    void answersFramesWhileTheLogCutsThem() {
+        Answers().SetRules(RulesOf("rule ping\n match \"PING\\r\\n\"\n answer \"PONG\\r\\n\"\n"
+                                   "rule poll\n match 01 03 ?? ?? ?? ??\n answer 01 83 02\n"));
+        QCOMPARE(m_program->LogWindow.SetFraming("end:0A", "blocks"), QString());
+        QVERIFY(m_pty->Send("xxPING\r\n"));
+        QCOMPARE(OnTheLine(1, 300), QByteArray());
+        QVERIFY(m_pty->Send("PING\r\n"));
+        QCOMPARE(OnTheLine(6, 5000), QByteArray("PONG\r\n"));
+
+        QCOMPARE(m_program->LogWindow.SetFraming("gap:20000", "blocks"), QString());
+        QVERIFY(m_pty->Send(QByteArray::fromHex("010300000002")));
+        QCOMPARE(OnTheLine(3, 5000), QByteArray::fromHex("018302"));
+        QVERIFY(m_pty->Send(QByteArray::fromHex("01030000000200")));
+        QCOMPARE(OnTheLine(1, 300), QByteArray());
+        QCOMPARE(m_program->LogWindow.SetFraming("blocks", "blocks"), QString());
+    }
+
     // An answer waits for its rule's delay; one whose time comes after Close COM is refused,
     // and its rule says why.
     void delayedAnswers() {

@@ -415,7 +415,7 @@ void TstComm::threadsAreNamed() {
 void TstComm::arrivalsComeAheadOfTheirBlocks() {
     CommOnPty port;
     QByteArray arrived;
-    port.comm.SetOnBytesArrived([&](TComm&, std::span<const uint8_t> bytes) {
+    port.comm.SetOnBytesArrived([&](TComm&, std::span<const uint8_t> bytes, BlockTime) {
         arrived.append(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
     });
     port.Open();
