@@ -194,18 +194,11 @@ private slots:
             if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
                 QSKIP("needs socat and mbpoll (Debian packages socat, mbpoll)");
         }
-        const RulesFileParse rules = ParseAnswerRulesFile(DocumentedModbusSlave().toStdString());
-        QVERIFY2(!rules.problem && rules.rules.size() == 3,
-                 rules.problem ? rules.problem->Message().c_str() : "not three rules");
-        Answers().SetRules(rules.rules);
-
-        const QString ours = m_dir->filePath(QStringLiteral("ttyV0"));
-        const QString master = m_dir->filePath(QStringLiteral("ttyV1"));
         ChildProgram socat;
-        QVERIFY(StartSocatPair(socat, ours, master));
-        QTRY_VERIFY(QFile::exists(ours) && QFile::exists(master));
-        m_program->Form1.Button11->click();
-        QVERIFY(OpenCom1On(*m_program, ours.toStdString()));
+        QString master;
+        PlayTheDocumentedSlave(socat, master);
+        if (QTest::currentTestFailed())
+            return;
 
         ChildProgram mbpoll;
         QVERIFY(mbpoll.Start(
@@ -233,16 +226,11 @@ private slots:
         if (QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty() ||
             !probe.Start(python, {"-c", "import pymodbus.client"}) || probe.WaitForExit(20000) != 0)
             QSKIP("needs socat and pymodbus (Debian packages socat, python3-pymodbus)");
-        const RulesFileParse rules = ParseAnswerRulesFile(DocumentedModbusSlave().toStdString());
-        QVERIFY(!rules.problem);
-        Answers().SetRules(rules.rules);
-        const QString ours = m_dir->filePath(QStringLiteral("ttyV0"));
-        const QString master = m_dir->filePath(QStringLiteral("ttyV1"));
         ChildProgram socat;
-        QVERIFY(StartSocatPair(socat, ours, master));
-        QTRY_VERIFY(QFile::exists(ours) && QFile::exists(master));
-        m_program->Form1.Button11->click();
-        QVERIFY(OpenCom1On(*m_program, ours.toStdString()));
+        QString master;
+        PlayTheDocumentedSlave(socat, master);
+        if (QTest::currentTestFailed())
+            return;
 
         ChildProgram client;
         QVERIFY(client.Start(
@@ -288,6 +276,21 @@ private slots:
 
 private:
     AnswerResponder& Answers() { return m_program->Answers; }
+
+    // The documented Modbus slave's rules on, and the window's port open on one end of a socat
+    // pair whose other end, `master`, is for a real master.
+    void PlayTheDocumentedSlave(ChildProgram& socat, QString& master) {
+        const RulesFileParse rules = ParseAnswerRulesFile(DocumentedModbusSlave().toStdString());
+        QVERIFY2(!rules.problem && rules.rules.size() == 3,
+                 rules.problem ? rules.problem->Message().c_str() : "not three rules");
+        Answers().SetRules(rules.rules);
+        const QString ours = m_dir->filePath(QStringLiteral("ttyV0"));
+        master = m_dir->filePath(QStringLiteral("ttyV1"));
+        QVERIFY(StartSocatPair(socat, ours, master));
+        QTRY_VERIFY(QFile::exists(ours) && QFile::exists(master));
+        m_program->Form1.Button11->click();
+        QVERIFY(OpenCom1On(*m_program, ours.toStdString()));
+    }
     // What the window sent, up to `count` bytes within `timeoutMs`; the window answers as its
     // events run.
     QByteArray OnTheLine(qsizetype count, int timeoutMs) {

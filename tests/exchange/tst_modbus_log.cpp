@@ -4,9 +4,11 @@
 #include "builds/build_profiles.h"
 #include "builds/program.h"
 #include "exchange/checksums.h"
+#include "tests/support/checksum_choice.h"
 #include "tests/support/child_program.h"
 #include "tests/support/choose_from_menu.h"
 #include "tests/support/open_on_device.h"
+#include "tests/support/socat_pair.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -36,14 +38,6 @@ bool HasPymodbus() {
            probe.WaitForExit(20000) == 0;
 }
 
-int ChecksumIndex(const char* name) {
-    for (std::size_t i = 0; i < ChecksumKinds.size(); ++i) {
-        if (ChecksumKinds[i].name == name)
-            return static_cast<int>(i) + 1; // after "None"
-    }
-    return -1;
-}
-
 } // namespace
 
 // The traffic log cut into Modbus RTU frames on a live line: the send tools send a request with
@@ -59,9 +53,7 @@ private slots:
         const QString ours = dir.filePath(QStringLiteral("ttyV0"));
         const QString slaveEnd = dir.filePath(QStringLiteral("ttyV1"));
         ChildProgram socat;
-        QVERIFY(socat.Start(QStringLiteral("socat"),
-                            {QStringLiteral("pty,raw,echo=0,link=%1").arg(ours),
-                             QStringLiteral("pty,raw,echo=0,link=%1").arg(slaveEnd)}));
+        QVERIFY(StartSocatPair(socat, ours, slaveEnd));
         QTRY_VERIFY(QFile::exists(ours) && QFile::exists(slaveEnd));
         const QString script = dir.filePath(QStringLiteral("slave.py"));
         QFile file(script);
@@ -94,15 +86,20 @@ private slots:
                              model.index(row, TrafficLogModel::Decoded).data().toString();
             return shown;
         };
-        // The slave takes a moment to start: the request goes again until it answers.
-        for (int attempt = 0; attempt < 40 && rows().size() < 2; ++attempt) {
+        // The slave takes a moment to start: the request goes again until a reply comes.
+        const auto lastReply = [&rows] {
+            const QStringList shown = rows();
+            for (qsizetype row = shown.size() - 1; row > 0; --row) {
+                if (shown[row].startsWith("RX"))
+                    return std::pair(shown[row - 1], shown[row]);
+            }
+            return std::pair(QString(), QString());
+        };
+        for (int attempt = 0; attempt < 40 && lastReply().second.isEmpty(); ++attempt) {
             program.Tools.Window.Send->click();
             QTest::qWait(250);
         }
-        const QStringList shown = rows();
-        QVERIFY2(shown.size() >= 2, qPrintable(shown.join('\n')));
-        const QString request = shown[shown.size() - 2];
-        const QString reply = shown.last();
+        const auto [request, reply] = lastReply();
         QVERIFY2(request.startsWith("TX 01 03 00 00 00 02 C4 0B | 01 Read holding registers "
                                     "0000 ×2") &&
                      request.endsWith("CRC ok"),

@@ -6,6 +6,7 @@
 #include "builds/command_line.h"
 #include "builds/program.h"
 #include "exchange/capture_format.h"
+#include "tests/support/checksum_choice.h"
 #include "tests/support/child_program.h"
 #include "tests/support/choose_from_menu.h"
 #include "tests/support/open_on_device.h"
@@ -40,14 +41,6 @@ QByteArray RandomBytes(qsizetype count) {
     for (qsizetype i = 0; i < count; ++i)
         bytes[i] = static_cast<char>(generator.bounded(256));
     return bytes;
-}
-
-int ChecksumIndex(const char* name) {
-    for (std::size_t i = 0; i < ChecksumKinds.size(); ++i) {
-        if (ChecksumKinds[i].name == name)
-            return static_cast<int>(i) + 1; // after "None"
-    }
-    return -1;
 }
 
 } // namespace
