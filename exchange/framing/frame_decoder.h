@@ -14,6 +14,7 @@
 struct TrailingCheck {
     Checksum checksum;
     ByteOrder order;
+    bool operator==(const TrailingCheck&) const = default;
 };
 
 FrameDecoding DecodeFrame(const Framing& chosen, const Frame& frame,
