@@ -24,7 +24,8 @@ public:
     bool Empty() const { return m_bytes.empty(); }
     std::uint8_t At(std::size_t i) const { return m_bytes[i]; }
     bool EndsWith(const std::vector<std::uint8_t>& tail) const {
-        return !tail.empty() && tail.size() <= m_bytes.size() &&
+        // Asked at every byte: the last byte alone mostly answers, without a call to compare.
+        return !tail.empty() && tail.size() <= m_bytes.size() && m_bytes.back() == tail.back() &&
                std::equal(tail.begin(), tail.end(), m_bytes.end() - std::ptrdiff_t(tail.size()));
     }
 
