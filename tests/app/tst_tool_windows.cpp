@@ -176,11 +176,20 @@ public:
         QProcessEnvironment folders;
         folders.insert(QStringLiteral("XDG_CONFIG_HOME"), m_folders.path());
         folders.insert(QStringLiteral("XDG_CACHE_HOME"), m_folders.path());
-        if (!m_manager.Start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}, folders))
+        const auto startManager = [this, &folders] {
+            m_manager = std::make_unique<ChildProgram>();
+            return m_manager->Start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")},
+                                    folders);
+        };
+        if (!startManager())
             return QStringLiteral("openbox did not start");
         while (RootWindows("_NET_SUPPORTING_WM_CHECK").empty()) {
             if (waited.elapsed() > WaitMs)
-                return QStringLiteral("openbox did not take the display: ") + m_manager.Output();
+                return QStringLiteral("openbox did not take the display: ") + m_manager->Output();
+            // On a loaded machine openbox has once failed to open a display that Xvfb had just
+            // said it serves: it is started again while there is time.
+            if (m_manager->WaitForExit(0) != -1 && !startManager())
+                return QStringLiteral("openbox did not start again");
             QThread::msleep(20);
         }
         return {};
@@ -189,7 +198,7 @@ public:
 private:
     ChildProgram m_server;
     QTemporaryDir m_folders;
-    ChildProgram m_manager;
+    std::unique_ptr<ChildProgram> m_manager;
 };
 
 enum class Tool { TrafficLog, SendTools, Checksums, PortStatus };
